@@ -1,0 +1,8 @@
+# Compiled-in settings of the application: one place, read by context/settings.h.in.
+set(VELMORA_MAKER_DOMAIN "tovarel.com" CACHE STRING "Maker's domain (origin grants)")
+set(VELMORA_PRODUCT_DOMAIN "velmora.app" CACHE STRING "Product's second domain (origin grants)")
+set(VELMORA_DEFAULT_WORKSPACE_URL "https://app.tovarel.com" CACHE STRING "Workspace opened without a stored sign-in")
+set(VELMORA_BUNDLE_IDENTIFIER "com.tovarel.workspace" CACHE STRING "Bundle identifier / application id")
+set(VELMORA_AUTHORS "Tovarel <hola@tovarel.com>" CACHE STRING "Package authors")
+set(VELMORA_ABOUT_LINK "https://velmora.app" CACHE STRING "Website linked from the About page")
+set(VELMORA_ABOUT_LINK_TEXT "velmora.app" CACHE STRING "Text of the About page's link")
