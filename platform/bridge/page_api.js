@@ -1,0 +1,1 @@
+// placeholder: page API, written by the platform bridge

@@ -1,0 +1,1 @@
+// placeholder: shell-open page API, written by the platform shell-open facility

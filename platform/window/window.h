@@ -1,0 +1,82 @@
+// Windows with a web view, built by label; looked up through App::window.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform {
+
+class App;
+
+struct ExternalUrl {
+  std::string url;
+};
+struct LocalPath {
+  std::string path;  // served by the local page scheme, e.g. "about.html"
+};
+using WindowContent = std::variant<ExternalUrl, LocalPath>;
+
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+};
+
+class WindowBuilder {
+ public:
+  WindowBuilder(App app, std::string label, WindowContent content);
+  WindowBuilder(WindowBuilder&&) noexcept;
+  ~WindowBuilder();
+
+  WindowBuilder& title(std::string title);
+  WindowBuilder& inner_size(double width, double height);
+  WindowBuilder& min_inner_size(double width, double height);
+  WindowBuilder& resizable(bool on);
+  WindowBuilder& minimizable(bool on);
+  WindowBuilder& maximizable(bool on);
+  WindowBuilder& center();
+  // Windows with the same data folder share one web context; none means an ephemeral store.
+  WindowBuilder& data_folder(std::string path);
+  WindowBuilder& initialization_script(std::string script, bool main_frame_only = true);
+
+  // Fails with "a window with label `{}` already exists" or "runtime error: {}".
+  base::Result<Window> build() &&;
+
+  struct Settings;
+
+ private:
+  std::unique_ptr<Settings> settings_;
+};
+
+// A handle by label: every operation looks the live window up, so a handle of a closed window
+// fails instead of touching freed memory.
+class Window {
+ public:
+  Window(App app, std::string label);
+  const std::string& label() const { return label_; }
+  bool is_alive() const;
+
+  base::Status show() const;
+  base::Status focus() const;
+  base::Status maximize() const;
+  base::Status close() const;
+  base::Status eval(std::string_view script) const;
+
+  // Platform-internal and for tests.
+  GtkWindow* native_window() const;
+  WebKitWebView* web_view() const;
+
+ private:
+  std::shared_ptr<App> app_;
+  std::string label_;
+};
+
+}  // namespace platform
