@@ -83,11 +83,17 @@ struct Url {
 
 std::optional<uint16_t> default_port(std::string_view scheme);
 
+// Inputs of this many bytes or more fail with ParseError::Overflow.
+inline constexpr uint64_t kMaxInputLength = uint64_t(1) << 32;
+base::Result<void, ParseError> check_input_length(uint64_t length);
+
 // Parses input (UTF-8) against an optional base; the API URL parser.
 base::Result<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
 
 // The basic URL parser with an optional URL record and state override, as the standard's
 // setters and URL Pattern use it. Returns false on failure (url is then unspecified).
+// Without a state override url is replaced by a new record and input is parsed as for a new URL
+// (leading and trailing C0 controls and spaces trimmed).
 bool basic_parse(std::string_view input, const Url* base, Url& url,
                  std::optional<State> state_override);
 
@@ -95,7 +101,15 @@ bool basic_parse(std::string_view input, const Url* base, Url& url,
 base::Result<std::string, ParseError> domain_to_ascii(std::string_view domain, bool be_strict);
 base::Result<std::string, ParseError> parse_host(std::string_view input, bool is_opaque);
 
-enum class EncodeSet : uint8_t { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo, Component };
+enum class EncodeSet : uint8_t {
+  C0Control,
+  Fragment,
+  Query,
+  SpecialQuery,
+  Path,
+  Userinfo,
+  Component
+};
 // UTF-8 percent-encodes every code point of input that is in the set.
 std::string percent_encode(std::string_view input, EncodeSet set, bool space_as_plus = false);
 std::string percent_decode(std::string_view input);
