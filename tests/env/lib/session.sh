@@ -62,6 +62,9 @@ mark() {
   echo "$(((now - t0) / 1000)) ms: $*" >>"$run/logs/steps.log"
 }
 
+# A stop request during start-up stops what has been started so far.
+trap 'mark "signal during start-up"; stop_started; exit 143' TERM INT HUP
+
 # wait_until SECONDS WHAT CMD...: polls CMD every 20 ms.
 wait_until() {
   local limit=$1 what=$2 deadline
@@ -128,6 +131,9 @@ export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_A11Y=none
 export XDG_CURRENT_DESKTOP=X-VelmoraTest
 export LANG=${LANG:-C.UTF-8}
 export VELMORA_TEST_RUN_DIR=$run
+# Sanitized test programs: the system libraries' process-lifetime caches are
+# not leaks of ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$env_dir/lsan.supp:print_suppressions=0}
 
 # --- default browser: a recorder that appends each URL it is given.
 mkdir -p "$run/bin"
@@ -265,7 +271,7 @@ exec 4<&0
 "$@" <&4 4<&- {nap_fd}<&- &
 cmd=$!
 exec 4<&-
-trap 'kill -TERM "$cmd" 2>/dev/null' TERM INT HUP
+trap 'mark "signal: stopping the command"; kill -TERM "$cmd" 2>/dev/null' TERM INT HUP
 while kill -0 "$cmd" 2>/dev/null; do wait "$cmd"; done
 wait "$cmd"
 status=$?
