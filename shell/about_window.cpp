@@ -13,15 +13,15 @@ void show_about_window(platform::App& app) {
     (void)existing->focus();
     return;
   }
-  auto built = platform::WindowBuilder(app, std::string(velmora::kAboutWindowLabel),
-                                       platform::LocalPath{std::string(velmora::kAboutPage)})
-                   .title("Sobre " + std::string(velmora::kProductName))
-                   .inner_size(340, 320)
-                   .resizable(false)
-                   .minimizable(false)
-                   .maximizable(false)
-                   .center()
-                   .build();
+  platform::WindowBuilder builder(app, std::string(velmora::kAboutWindowLabel),
+                                  platform::LocalPath{std::string(velmora::kAboutPage)});
+  builder.title("Sobre " + std::string(velmora::kProductName))
+      .inner_size(340, 320)
+      .resizable(false)
+      .minimizable(false)
+      .maximizable(false)
+      .center();
+  auto built = std::move(builder).build();
   (void)built;
 }
 
