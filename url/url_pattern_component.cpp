@@ -92,17 +92,16 @@ base::Result<CompiledComponent> CompiledComponent::compile(std::string_view inpu
   c.pattern_string_ = generate_pattern_string(*parts, options);
   c.has_regexp_groups_ = std::any_of(parts->begin(), parts->end(),
                                      [](const Part& p) { return p.type == PartType::Regexp; });
-  RegexAndNames generated = generate_regular_expression(*parts, options);
-  c.names_ = std::move(generated.names);
   for (const Part& p : *parts) {
     if (p.type == PartType::FixedText) continue;
+    c.names_.push_back(p.name);  // in the order of the regular expression's groups
     c.bare_optional_.push_back(p.modifier == Modifier::Optional && p.prefix.empty() &&
                                p.suffix.empty());
   }
 
   if (!t_regex_only && c.compile_comparison(*parts)) return c;
 
-  auto icu_syntax = translate_to_icu(generated.regex);
+  auto icu_syntax = translate_to_icu(generate_regular_expression(*parts, options).regex);
   if (!icu_syntax) return base::fail(icu_syntax.error());
   Utf8Text text(*icu_syntax);
   if (!text.get()) return base::fail("invalid regular expression");
