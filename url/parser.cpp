@@ -51,7 +51,8 @@ class Parser {
         base_(base),
         url_(url),
         state_override_(state_override),
-        state_(state_override.value_or(State::SchemeStart)) {}
+        state_(state_override.value_or(State::SchemeStart)),
+        special_(is_special_scheme(url.scheme)) {}
 
   base::Result<void, ParseError> run() {
     const auto size = std::ptrdiff_t(input_.size());
@@ -129,7 +130,22 @@ class Parser {
     return size_t(pointer_) < input_.size() ? input_.substr(size_t(pointer_)) : std::string_view();
   }
 
-  bool is_special() const { return is_special_scheme(url_.scheme); }
+  bool is_special() const { return special_; }
+  void set_scheme(std::string scheme) {
+    url_.scheme = std::move(scheme);
+    special_ = is_special_scheme(url_.scheme);
+  }
+
+  // The bytes after the current one for which keep(byte) holds; the pointer moves to the last.
+  // The states use it for runs of code points they would each handle the same way.
+  template <class Keep>
+  std::string_view take_run(Keep keep) {
+    const size_t begin = size_t(pointer_ + 1);
+    size_t end = begin;
+    while (end < input_.size() && keep(static_cast<unsigned char>(input_[end]))) ++end;
+    pointer_ = std::ptrdiff_t(end) - 1;
+    return input_.substr(begin, end - begin);
+  }
   bool is_special_backslash() const { return c_ == '\\' && is_special(); }
   bool ends_authority() const {
     return c_ == kEof || c_ == '/' || c_ == '?' || c_ == '#' || is_special_backslash();
@@ -181,7 +197,7 @@ class Parser {
         if ((url_.includes_credentials() || url_.port) && buffer_ == "file") return Step::Return;
         if (url_.scheme == "file" && url_.host && url_.host->empty()) return Step::Return;
       }
-      url_.scheme = std::move(buffer_);
+      set_scheme(std::move(buffer_));
       buffer_.clear();
       if (state_override_) {
         if (url_.port && url_.port == default_port(url_.scheme)) url_.port.reset();
@@ -216,7 +232,7 @@ class Parser {
       return fail(ParseError::RelativeUrlWithoutBase);
     }
     if (base_->has_opaque_path() && c_ == '#') {
-      url_.scheme = base_->scheme;
+      set_scheme(base_->scheme);
       url_.path = base_->path;
       url_.opaque_path = base_->opaque_path;
       url_.query = base_->query;
@@ -256,7 +272,7 @@ class Parser {
   }
 
   Step relative_state() {
-    url_.scheme = base_->scheme;
+    set_scheme(base_->scheme);
     if (c_ == '/' || is_special_backslash()) {
       state_ = State::RelativeSlash;
       return Step::Continue;
@@ -326,6 +342,9 @@ class Parser {
       state_ = State::Host;
     } else {
       buffer_.push_back(char(c_));
+      buffer_ += take_run([this](unsigned char b) {
+        return b != '@' && b != '/' && b != '?' && b != '#' && !(b == '\\' && special_);
+      });
     }
     return Step::Continue;
   }
@@ -358,6 +377,10 @@ class Parser {
       if (c_ == '[') inside_brackets_ = true;
       if (c_ == ']') inside_brackets_ = false;
       buffer_.push_back(char(c_));
+      buffer_ += take_run([this](unsigned char b) {
+        return b != ':' && b != '[' && b != ']' && b != '/' && b != '?' && b != '#' &&
+               !(b == '\\' && special_);
+      });
     }
     return Step::Continue;
   }
@@ -391,7 +414,7 @@ class Parser {
   }
 
   Step file_state() {
-    url_.scheme = "file";
+    set_scheme("file");
     url_.host.emplace();
     if (c_ == '/' || c_ == '\\') {
       state_ = State::FileSlash;
@@ -494,6 +517,12 @@ class Parser {
       if (c_ == '#') start_fragment();
     } else {
       internal::append_percent_encoded(buffer_, static_cast<unsigned char>(c_), EncodeSet::Path);
+      const bool stops_at_query = !state_override_;
+      internal::append_percent_encoded(buffer_, take_run([this, stops_at_query](unsigned char b) {
+                                         return b != '/' && !(b == '\\' && special_) &&
+                                                !(stops_at_query && (b == '?' || b == '#'));
+                                       }),
+                                       EncodeSet::Path);
     }
     return Step::Continue;
   }
@@ -510,6 +539,9 @@ class Parser {
       path += rest.starts_with('?') || rest.starts_with('#') ? "%20" : " ";
     } else if (c_ != kEof) {
       internal::append_percent_encoded(path, static_cast<unsigned char>(c_), EncodeSet::C0Control);
+      internal::append_percent_encoded(
+          path, take_run([](unsigned char b) { return b != '?' && b != '#' && b != ' '; }),
+          EncodeSet::C0Control);
     }
     return Step::Continue;
   }
@@ -523,6 +555,9 @@ class Parser {
       if (c_ == '#') start_fragment();
     } else if (c_ != kEof) {
       buffer_.push_back(char(c_));
+      const bool stops_at_fragment = !state_override_;
+      buffer_ += take_run(
+          [stops_at_fragment](unsigned char b) { return !(stops_at_fragment && b == '#'); });
     }
     return Step::Continue;
   }
@@ -531,6 +566,8 @@ class Parser {
     if (c_ != kEof) {
       std::string& fragment = url_.fragment ? *url_.fragment : url_.fragment.emplace();
       internal::append_percent_encoded(fragment, static_cast<unsigned char>(c_),
+                                       EncodeSet::Fragment);
+      internal::append_percent_encoded(fragment, take_run([](unsigned char) { return true; }),
                                        EncodeSet::Fragment);
     }
     return Step::Continue;
@@ -547,6 +584,7 @@ class Parser {
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
+  bool special_;
   ParseError error_ = ParseError::RelativeUrlWithoutBase;
 };
 

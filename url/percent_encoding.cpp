@@ -1,41 +1,10 @@
 // Percent-encode sets, percent-encoding and percent-decoding of UTF-8 strings.
-#include <array>
-
 #include "url/internal.h"
 
 namespace url {
 namespace internal {
 namespace {
 
-// One table per set over the ASCII range; each set adds code points to the one before it.
-struct EncodeTables {
-  std::array<std::array<bool, 128>, 7> in_set{};
-};
-
-constexpr EncodeTables make_tables() {
-  EncodeTables t;
-  auto add = [&t](EncodeSet set, std::string_view chars) {
-    for (char c : chars) t.in_set[size_t(set)][size_t(c)] = true;
-  };
-  auto copy = [&t](EncodeSet to, EncodeSet from) { t.in_set[size_t(to)] = t.in_set[size_t(from)]; };
-  for (size_t c = 0; c < 0x20; ++c) t.in_set[size_t(EncodeSet::C0Control)][c] = true;
-  t.in_set[size_t(EncodeSet::C0Control)][0x7F] = true;
-  copy(EncodeSet::Fragment, EncodeSet::C0Control);
-  add(EncodeSet::Fragment, " \"<>`");
-  copy(EncodeSet::Query, EncodeSet::C0Control);
-  add(EncodeSet::Query, " \"#<>");
-  copy(EncodeSet::SpecialQuery, EncodeSet::Query);
-  add(EncodeSet::SpecialQuery, "'");
-  copy(EncodeSet::Path, EncodeSet::Query);
-  add(EncodeSet::Path, "?^`{}");
-  copy(EncodeSet::Userinfo, EncodeSet::Path);
-  add(EncodeSet::Userinfo, "/:;=@[\\]|");
-  copy(EncodeSet::Component, EncodeSet::Userinfo);
-  add(EncodeSet::Component, "$%&+,");
-  return t;
-}
-
-constexpr EncodeTables kTables = make_tables();
 constexpr char kHex[] = "0123456789ABCDEF";
 
 int hex_value(char c) {
@@ -46,10 +15,6 @@ int hex_value(char c) {
 }
 
 }  // namespace
-
-bool in_encode_set(unsigned char byte, EncodeSet set) {
-  return byte >= 0x80 || kTables.in_set[size_t(set)][byte];
-}
 
 void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
   if (!in_encode_set(byte, set)) {
@@ -62,7 +27,15 @@ void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set)
 }
 
 void append_percent_encoded(std::string& out, std::string_view input, EncodeSet set) {
-  for (char c : input) append_percent_encoded(out, static_cast<unsigned char>(c), set);
+  size_t start = 0;  // the first byte not yet appended
+  for (size_t i = 0; i < input.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(input[i]);
+    if (!in_encode_set(byte, set)) continue;
+    out.append(input, start, i - start);
+    append_percent_encoded(out, byte, set);
+    start = i + 1;
+  }
+  out.append(input, start);
 }
 
 }  // namespace internal
