@@ -176,6 +176,11 @@ bool CompiledComponent::match(std::string_view input,
     case Kind::Regex:
       break;
   }
+  return match_regex(input, groups);
+}
+
+bool CompiledComponent::match_regex(std::string_view input,
+                                    std::vector<std::optional<std::string>>* groups) const {
   if (input.size() > INT32_MAX) return false;
   Utf8Text text(input);
   if (!text.get()) return false;
