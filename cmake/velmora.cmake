@@ -1,10 +1,10 @@
 # Project-wide flags for our own targets, and helpers for libraries and tests.
 set(VELMORA_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(VELMORA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-    # JavaScriptCore releases shared_ptrs through our instrumented copies of libstdc++'s
-    # templates, which the vptr check misreads as a type confusion.
-    -fno-sanitize=vptr)
+  # No vptr check: libstdc++ templates instantiated in our programs also serve WebKit's
+  # libraries, whose hidden type info the check cannot see (JSC's VM teardown trips it).
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

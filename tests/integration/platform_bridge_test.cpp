@@ -243,8 +243,11 @@ TEST_F(BridgeTest, CrossOriginFramesCannotReachTheHandler) {
   std::string srcdoc = "<script>" + probe + "</script>";
   std::string escaped;
   for (char c : srcdoc) escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
+  // The top page gathers the frames' reports from the start.
   const std::string html =
-      "<!doctype html><title>top</title><body>"
+      "<!doctype html><title>top</title><script>window.reports = [];"
+      "addEventListener('message', (e) => { if (typeof e.data === 'string' &&"
+      " e.data.startsWith('{')) window.reports.push(JSON.parse(e.data)); });</script><body>"
       "<iframe sandbox=\"allow-scripts\" srcdoc=\"" +
       escaped +
       "\"></iframe>"
@@ -254,15 +257,11 @@ TEST_F(BridgeTest, CrossOriginFramesCannotReachTheHandler) {
   Window main =
       app_.open_html("main", html + data_frame + "\"></iframe>", "https://app.tovarel.com/");
 
-  json reports = run_js(main.web_view(), R"(
-    const reports = [];
-    await new Promise((resolve) => {
-      window.addEventListener('message', (event) => {
-        if (typeof event.data === 'string' && event.data.startsWith('{')) reports.push(JSON.parse(event.data));
-        if (reports.length === 2) resolve();
-      });
-    });
-    return reports;)");
+  json reports;
+  pump_until([&] {
+    reports = run_js(main.web_view(), "return window.reports;");
+    return reports.size() == 2;
+  });
   ASSERT_EQ(reports.size(), 2u) << reports;
   for (const auto& tried : reports) {
     EXPECT_EQ(tried["own"], "undefined");
