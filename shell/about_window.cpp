@@ -1,6 +1,7 @@
 #include "shell/about_window.h"
 
 #include <string>
+#include <utility>
 
 #include "context/constants.h"
 #include "platform/window/window.h"
@@ -13,15 +14,16 @@ void show_about_window(platform::App& app) {
     (void)existing->focus();
     return;
   }
-  auto built = platform::WindowBuilder(app, std::string(velmora::kAboutWindowLabel),
-                                       platform::LocalPath{std::string(velmora::kAboutPage)})
-                   .title("Sobre " + std::string(velmora::kProductName))
-                   .inner_size(340, 320)
-                   .resizable(false)
-                   .minimizable(false)
-                   .maximizable(false)
-                   .center()
-                   .build();
+  platform::WindowBuilder builder(app, std::string(velmora::kAboutWindowLabel),
+                                  platform::LocalPath{std::string(velmora::kAboutPage)});
+  builder.title("Sobre " + std::string(velmora::kProductName))
+      .inner_size(340, 320)
+      .resizable(false)
+      .minimizable(false)
+      .maximizable(false)
+      .center();
+  // A build error is dropped: the user sees nothing happen.
+  auto built = std::move(builder).build();
   (void)built;
 }
 
