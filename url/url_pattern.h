@@ -14,15 +14,24 @@
 namespace url {
 
 struct UrlPatternInit {
-  std::optional<std::string> protocol, username, password, hostname, port, pathname, search,
-      hash, base_url;
+  std::optional<std::string> protocol, username, password, hostname, port, pathname, search, hash,
+      base_url;
 };
 
 struct UrlPatternOptions {
   bool ignore_case = false;
 };
 
-enum class Component : uint8_t { Protocol, Username, Password, Hostname, Port, Pathname, Search, Hash };
+enum class Component : uint8_t {
+  Protocol,
+  Username,
+  Password,
+  Hostname,
+  Port,
+  Pathname,
+  Search,
+  Hash
+};
 inline constexpr size_t kComponentCount = 8;
 
 struct ComponentResult {
@@ -40,7 +49,8 @@ class UrlPattern {
   static base::Result<UrlPattern> compile(std::string_view constructor_string,
                                           std::optional<std::string_view> base_url = {},
                                           UrlPatternOptions options = {});
-  static base::Result<UrlPattern> compile(const UrlPatternInit& init, UrlPatternOptions options = {});
+  static base::Result<UrlPattern> compile(const UrlPatternInit& init,
+                                          UrlPatternOptions options = {});
 
   // The pattern string of one component after canonicalisation ("*" for wildcard).
   const std::string& component(Component c) const;

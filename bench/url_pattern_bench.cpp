@@ -1,0 +1,48 @@
+// Cost of compiling the origin grant patterns at start-up and of matching one address.
+#include <benchmark/benchmark.h>
+
+#include "url/url_pattern.h"
+
+namespace {
+
+constexpr std::string_view kOriginPatterns[] = {
+    "https://*.tovarel.com/*",
+    "https://tovarel.com/*",
+    "https://*.velmora.app/*",
+    "https://velmora.app/*",
+};
+
+void BM_CompileOriginPattern(benchmark::State& state) {
+  for (auto _ : state) {
+    for (std::string_view text : kOriginPatterns) {
+      auto p = url::compile_origin_pattern(text);
+      benchmark::DoNotOptimize(p);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * std::size(kOriginPatterns));
+}
+BENCHMARK(BM_CompileOriginPattern);
+
+void BM_MatchOriginPatterns(benchmark::State& state) {
+  std::vector<url::UrlPattern> patterns;
+  for (std::string_view text : kOriginPatterns) {
+    auto p = url::compile_origin_pattern(text);
+    if (!p) {
+      state.SkipWithError("origin pattern did not compile");
+      return;
+    }
+    patterns.push_back(*p);
+  }
+  for (auto _ : state) {
+    for (const auto& p : patterns) {
+      bool matched = p.test("https://app.tovarel.com/some/path?x=1");
+      benchmark::DoNotOptimize(matched);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * patterns.size());
+}
+BENCHMARK(BM_MatchOriginPatterns);
+
+}  // namespace
+
+BENCHMARK_MAIN();
