@@ -30,7 +30,7 @@ bool is_special_scheme(std::string_view scheme) {
 
 base::Result<std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
-  auto parsed = parse(std::string(value) + "-dummy://dummy.test");
+  auto parsed = parse(std::string(value) + "://dummy.invalid/");
   if (!parsed) return invalid("protocol", value);
   return parsed->scheme;
 }

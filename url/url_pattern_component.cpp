@@ -57,6 +57,11 @@ base::Result<CompiledComponent> CompiledComponent::compile(std::string_view inpu
                                      [](const Part& p) { return p.type == PartType::Regexp; });
   RegexAndNames generated = generate_regular_expression(*parts, options);
   c.names_ = std::move(generated.names);
+  for (const Part& p : *parts) {
+    if (p.type == PartType::FixedText) continue;
+    c.bare_optional_.push_back(p.modifier == Modifier::Optional && p.prefix.empty() &&
+                               p.suffix.empty());
+  }
 
   const auto plain = [](const Part& p) {
     return p.modifier == Modifier::None && p.prefix.empty() && p.suffix.empty();
@@ -123,7 +128,9 @@ bool CompiledComponent::match(std::string_view input,
   for (int32_t i = 1; i <= count && static_cast<size_t>(i) <= names_.size(); ++i) {
     int64_t start = matcher->start64(i, status);
     int64_t end = matcher->end64(i, status);
-    if (U_FAILURE(status) || start < 0) {
+    // JavaScript rejects an empty iteration of "(x)?", so such a group stays unset.
+    bool unset = start == end && bare_optional_[static_cast<size_t>(i - 1)];
+    if (U_FAILURE(status) || start < 0 || unset) {
       status = U_ZERO_ERROR;
       groups->push_back(std::nullopt);
       continue;

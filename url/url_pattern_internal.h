@@ -134,6 +134,9 @@ class CompiledComponent {
   std::string fixed_text_;
   std::string pattern_string_;
   std::vector<std::string> names_;
+  // Per group: whether it is "(x)?" without prefix or suffix, which JavaScript leaves unset
+  // rather than empty when x could only match the empty string there.
+  std::vector<bool> bare_optional_;
   std::unique_ptr<icu::RegexPattern> regex_;
 };
 

@@ -2,11 +2,11 @@
 // matched against mutated URLs. Nothing may crash or trip a sanitizer; errors are fine.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 
 #include "url/url_pattern.h"
+#include "url/url_pattern_testdata.h"
 
 namespace url {
 namespace {
@@ -62,10 +62,8 @@ std::string mutate(std::string s, std::mt19937& rng, const std::vector<std::stri
 }
 
 TEST(UrlPatternRandom, MutatedPatternsAndUrlsNeitherCrashNorLeak) {
-  std::ifstream file(g_data_path);
-  ASSERT_TRUE(file) << "cannot open " << g_data_path;
-  auto data = nlohmann::json::parse(file, nullptr, false);
-  ASSERT_FALSE(data.is_discarded());
+  auto data = load_pattern_test_data(g_data_path);
+  ASSERT_FALSE(data.is_discarded()) << "cannot read " << g_data_path;
   std::vector<std::string> pool = collect_strings(data);
   ASSERT_FALSE(pool.empty());
   pool.push_back("https://app.tovarel.com/some/path?x=1");
@@ -88,7 +86,9 @@ TEST(UrlPatternRandom, MutatedPatternsAndUrlsNeitherCrashNorLeak) {
       if (r) {
         for (const auto& c : r->components) {
           for (const auto& [name, value] : c.groups) {
-            if (value) EXPECT_NE(c.input.find(*value), std::string::npos) << text << " " << name;
+            if (value) {
+              EXPECT_NE(c.input.find(*value), std::string::npos) << text << " " << name;
+            }
           }
         }
       }

@@ -51,7 +51,9 @@ TEST(OriginPattern, GrantsMatchOnlyTheirOrigins) {
     for (size_t i = 0; i < patterns.size(); ++i) {
       EXPECT_EQ(patterns[i].test(c.url), c.matches[i]) << kOriginPatterns[i] << " ~ " << c.url;
       auto parsed = parse(c.url);
-      if (parsed) EXPECT_EQ(patterns[i].test(*parsed), c.matches[i]) << c.url;
+      if (parsed) {
+        EXPECT_EQ(patterns[i].test(*parsed), c.matches[i]) << c.url;
+      }
     }
   }
 }
@@ -67,8 +69,8 @@ TEST(OriginPattern, Adjustments) {
       {"https://tovarel.com/?#", {"https", "*", "*", "tovarel.com", "", "*", "*", "*"}},
       {"https://tovarel.com/app?v=1#top",
        {"https", "*", "*", "tovarel.com", "", "/app", "v=1", "top"}},
-      {"https://tovarel.com:8443/*", {"https", "*", "*", "tovarel.com", "8443", "*", "*", "*"}},
-      {"https://tovarel.com:443/*", {"https", "*", "*", "tovarel.com", "", "*", "*", "*"}},
+      {"https://tovarel.com:8443/*", {"https", "*", "*", "tovarel.com", "8443", "/*", "*", "*"}},
+      {"https://tovarel.com:443/*", {"https", "*", "*", "tovarel.com", "", "/*", "*", "*"}},
   };
   for (const Case& c : cases) {
     auto p = compile_origin_pattern(c.text);

@@ -2,7 +2,6 @@
 // Usage: wpt_urlpattern_runner urlpatterntestdata.json
 // Exit status 0 when exactly the cases listed in kKnownFailures fail.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "url/url_pattern.h"
+#include "url/url_pattern_testdata.h"
 
 namespace {
 
@@ -94,22 +94,41 @@ std::string run_case(const json& c) {
   if (!compiled->ok()) return "compile error: " + compiled->error();
   const url::UrlPattern& p = compiled->value();
 
+  // Components without an expectation: empty when listed, else the pattern's own text, a
+  // wildcard after a given earlier component, the base URL's part, or a wildcard.
   std::optional<url::Url> base_for_expectation;
+  std::optional<std::string> base_text;
   if (!pattern.empty() && pattern[0].is_object() && pattern[0].contains("baseURL")) {
-    auto parsed = url::parse(pattern[0]["baseURL"].get<std::string>());
+    base_text = pattern[0]["baseURL"].get<std::string>();
+  } else if (pattern.size() > 1 && pattern[1].is_string()) {
+    base_text = pattern[1].get<std::string>();
+  }
+  if (base_text) {
+    auto parsed = url::parse(*base_text);
     if (parsed) base_for_expectation = *parsed;
   }
+  // Per component, how many of protocol, hostname, port, pathname, search come before it.
+  constexpr std::array<size_t, url::kComponentCount> kEarlier = {0, 0, 0, 1, 2, 3, 4, 5};
+  constexpr std::array<std::string_view, 5> kOrder = {"protocol", "hostname", "port", "pathname",
+                                                      "search"};
   for (size_t i = 0; i < url::kComponentCount; ++i) {
     const char* name = kNames[i].data();
+    const bool init_pattern = !pattern.empty() && pattern[0].is_object();
+    bool earlier_given = false;
+    for (size_t k = 0; init_pattern && k < kEarlier[i]; ++k) {
+      earlier_given = earlier_given || pattern[0].contains(kOrder[k]);
+    }
     std::string expected;
     if (c.contains("expected_obj") && c["expected_obj"].contains(name)) {
       expected = c["expected_obj"][name].get<std::string>();
     } else if (listed(c, "exactly_empty_components", name)) {
       expected = "";
-    } else if (!pattern.empty() && pattern[0].is_object() && pattern[0].contains(name) &&
+    } else if (init_pattern && pattern[0].contains(name) &&
                !pattern[0][name].get<std::string>().empty()) {
       expected = pattern[0][name].get<std::string>();
-    } else if (base_for_expectation) {
+    } else if (earlier_given) {
+      expected = "*";
+    } else if (base_for_expectation && i != 1 && i != 2) {
       expected = base_component(*base_for_expectation, i);
     } else {
       expected = "*";
@@ -170,8 +189,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: " << argv[0] << " urlpatterntestdata.json\n";
     return 2;
   }
-  std::ifstream file(argv[1]);
-  json data = json::parse(file, nullptr, false);
+  json data = url::load_pattern_test_data(argv[1]);
   if (data.is_discarded() || !data.is_array()) {
     std::cerr << "cannot read " << argv[1] << "\n";
     return 2;
