@@ -1,0 +1,49 @@
+#include "platform/keychain/secret_service_status.h"
+
+#include <gio/gio.h>
+#include <libsecret/secret.h>
+
+#include <memory>
+
+namespace platform::keychain {
+namespace {
+
+bool service_unreachable(const GError& error) {
+  if (error.domain == SECRET_ERROR) return error.code == SECRET_ERROR_IS_LOCKED;
+  if (error.domain != G_DBUS_ERROR) return false;
+  switch (error.code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_NO_SERVER:
+    case G_DBUS_ERROR_DISCONNECTED:
+    case G_DBUS_ERROR_NO_REPLY:
+    case G_DBUS_ERROR_TIMEOUT:
+    case G_DBUS_ERROR_TIMED_OUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string describe_error(const GError& error) {
+  std::unique_ptr<GError, decltype(&g_error_free)> copy(g_error_copy(&error), &g_error_free);
+  g_dbus_error_strip_remote_error(copy.get());
+  if (copy->message == nullptr || *copy->message == '\0') {
+    return "error code " + std::to_string(error.code);
+  }
+  return copy->message;
+}
+
+KeychainStatus status_from_error(const GError& error, SecretServiceStep step) {
+  KeychainCode code = KeychainCode::kPlatformFailure;
+  if (step == SecretServiceStep::kOpen || service_unreachable(error)) {
+    code = KeychainCode::kNoAccess;
+  } else if (error.domain == SECRET_ERROR && error.code == SECRET_ERROR_NO_SUCH_OBJECT) {
+    code = KeychainCode::kNotFound;
+  }
+  return {code, describe_error(error)};
+}
+
+}  // namespace platform::keychain

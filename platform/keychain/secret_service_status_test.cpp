@@ -1,0 +1,74 @@
+#include "platform/keychain/secret_service_status.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <memory>
+
+namespace platform::keychain {
+namespace {
+
+struct Case {
+  const char* name;
+  GQuark (*domain)();
+  int code;
+  const char* message;
+  SecretServiceStep step;
+  KeychainCode want_code;
+  const char* want_description;
+};
+
+GQuark dbus_domain() {
+  return G_DBUS_ERROR;
+}
+GQuark secret_domain() {
+  return SECRET_ERROR;
+}
+GQuark io_domain() {
+  return G_IO_ERROR;
+}
+
+constexpr auto kOpen = SecretServiceStep::kOpen;
+constexpr auto kItem = SecretServiceStep::kItem;
+
+const Case kCases[] = {
+    {"remote prefix stripped", dbus_domain, G_DBUS_ERROR_SERVICE_UNKNOWN,
+     "GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: The name is not provided", kItem,
+     KeychainCode::kNoAccess, "The name is not provided"},
+    {"no bus at all", io_domain, G_IO_ERROR_FAILED, "Cannot autolaunch D-Bus", kOpen,
+     KeychainCode::kNoAccess, "Cannot autolaunch D-Bus"},
+    {"any failure while opening", dbus_domain, G_DBUS_ERROR_ACCESS_DENIED, "denied", kOpen,
+     KeychainCode::kNoAccess, "denied"},
+    {"missing collection while opening", secret_domain, SECRET_ERROR_NO_SUCH_OBJECT, "gone", kOpen,
+     KeychainCode::kNoAccess, "gone"},
+    {"locked item", secret_domain, SECRET_ERROR_IS_LOCKED, "locked", kItem, KeychainCode::kNoAccess,
+     "locked"},
+    {"service left mid-call", dbus_domain, G_DBUS_ERROR_NAME_HAS_NO_OWNER, "no owner", kItem,
+     KeychainCode::kNoAccess, "no owner"},
+    {"item vanished", secret_domain, SECRET_ERROR_NO_SUCH_OBJECT, "gone", kItem,
+     KeychainCode::kNotFound, "gone"},
+    {"refused write", dbus_domain, G_DBUS_ERROR_ACCESS_DENIED, "denied", kItem,
+     KeychainCode::kPlatformFailure, "denied"},
+    {"no message", secret_domain, SECRET_ERROR_PROTOCOL, "", kItem, KeychainCode::kPlatformFailure,
+     "error code 1"},
+    {"no message, negative code", io_domain, -25299, "", kItem, KeychainCode::kPlatformFailure,
+     "error code -25299"},
+    {"remote prefix only", dbus_domain, G_DBUS_ERROR_FAILED,
+     "GDBus.Error:org.example.Error.Odd: ", kItem, KeychainCode::kPlatformFailure, "error code 0"},
+};
+
+TEST(SecretServiceStatus, ClassifiesAndDescribesErrors) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<GError, decltype(&g_error_free)> error(
+        g_error_new_literal(c.domain(), c.code, c.message), &g_error_free);
+    KeychainStatus status = status_from_error(*error, c.step);
+    EXPECT_EQ(status.code, c.want_code);
+    EXPECT_EQ(status.description, c.want_description);
+    EXPECT_STREQ(error->message, c.message) << "the caller's error must stay untouched";
+  }
+}
+
+}  // namespace
+}  // namespace platform::keychain
