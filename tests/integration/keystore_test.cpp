@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -223,10 +224,18 @@ TEST_F(KeystoreOnKeyring, ItemHoldsTheValueAsTextAndNowhereElse) {
   SecretItem* item = items[0].get();
 
   GHashTable* attributes = secret_item_get_attributes(item);
-  EXPECT_EQ(g_hash_table_size(attributes), 2u);
-  EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(attributes, "service")), kService);
-  EXPECT_STREQ(static_cast<const char*>(g_hash_table_lookup(attributes, "account")), "auth_token");
+  std::set<std::string> pairs;
+  GHashTableIter at;
+  gpointer name = nullptr;
+  gpointer text = nullptr;
+  g_hash_table_iter_init(&at, attributes);
+  while (g_hash_table_iter_next(&at, &name, &text)) {
+    pairs.insert(std::string(static_cast<char*>(name)) + "=" + static_cast<char*>(text));
+  }
   g_hash_table_unref(attributes);
+  // gnome-keyring gives items without a schema its generic one when it reloads the keyring file.
+  pairs.erase("xdg:schema=org.freedesktop.Secret.Generic");
+  EXPECT_EQ(pairs, (std::set<std::string>{"account=auth_token", "service=quendra-workspace"}));
 
   gchar* label = secret_item_get_label(item);
   EXPECT_EQ(std::string(label).find("s3cr3t"), std::string::npos) << label;
@@ -323,6 +332,17 @@ void expect_no_access(const std::string& description_part) {
 TEST(NoSecretService, EveryOperationFailsWithNoAccess) {
   if (secret_service_on_bus()) GTEST_SKIP() << "a Secret Service is on the bus";
   expect_no_access("org.freedesktop.secrets");
+}
+
+// Run with a login keyring that exists but was never unlocked in this session.
+TEST(LockedKeyring, EveryOperationFailsWithNoAccessAndNoPrompt) {
+  if (!secret_service_on_bus()) GTEST_SKIP() << "needs a Secret Service on the session bus";
+  OpenCollection keyring = open_collection(SECRET_COLLECTION_DEFAULT);
+  ASSERT_NE(keyring.collection, nullptr);
+  if (!secret_collection_get_locked(keyring.collection.get())) {
+    GTEST_SKIP() << "needs a locked default collection";
+  }
+  expect_no_access("The default collection is locked");
 }
 
 // Locks the default collection for good (unlocking needs a prompt), so it runs on its own.
