@@ -48,7 +48,8 @@ TEST_F(Table, KeysCountsAndOrder) {
     ASSERT_TRUE(list.size() == 5 || list.size() == 10) << key;
     (list.size() == 5 ? one : two)++;
     grants += list.size();
-    for (const CommandGrant& grant : list) local += std::holds_alternative<LocalOrigin>(grant.origin);
+    for (const CommandGrant& grant : list)
+      local += std::holds_alternative<LocalOrigin>(grant.origin);
     ++per_namespace[key.substr(7, key.find('|') - 7)];
     if (list.size() == 10) {
       EXPECT_TRUE(key.starts_with("plugin:window|")) << key;

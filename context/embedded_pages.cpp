@@ -36,8 +36,7 @@ std::optional<std::vector<uint8_t>> decompress(std::span<const uint8_t> stored) 
   while (true) {
     if (available_in == 0 && consumed < stored.size()) {
       const size_t chunk = std::min(kWorkingBufferSize, stored.size() - consumed);
-      std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(consumed), chunk,
-                  in_buffer.begin());
+      std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(consumed), chunk, in_buffer.begin());
       consumed += chunk;
       available_in = chunk;
       next_in = in_buffer.data();

@@ -19,7 +19,9 @@ std::string source_file(const std::string& relative) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 class Pages : public testing::Test {
  protected:
@@ -42,9 +44,20 @@ TEST_F(Pages, LookupGivesThePagesAsWritten) {
 
 TEST_F(Pages, LookupMatchesWholeKeysOnly) {
   const std::string_view absent[] = {
-      "",           "/",           "about.html",  "/ABOUT.HTML", "/about.html/",
-      "/about.htm", "/about.html\0"sv, "//about.html", "/index.htm",  "/about",
-      "index.html", "/about.html?x", "/..//about.html", "/about%2Ehtml",
+      "",
+      "/",
+      "about.html",
+      "/ABOUT.HTML",
+      "/about.html/",
+      "/about.htm",
+      "/about.html\0"sv,
+      "//about.html",
+      "/index.htm",
+      "/about",
+      "index.html",
+      "/about.html?x",
+      "/..//about.html",
+      "/about%2Ehtml",
   };
   for (std::string_view path : absent) {
     EXPECT_FALSE(pages.lookup(path).has_value()) << testing::PrintToString(std::string(path));

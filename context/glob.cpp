@@ -92,6 +92,8 @@ bool Glob::matches(std::string_view label) const {
   return general_match(impl_->text, label);
 }
 
-const std::string& Glob::text() const { return impl_->text; }
+const std::string& Glob::text() const {
+  return impl_->text;
+}
 
 }  // namespace context

@@ -71,9 +71,9 @@ std::vector<const CommandGrant*> match_grants(std::span<const CommandGrant> gran
   for (const CommandGrant& grant : grants) {
     if (!label_matches(grant, window_label, webview_label)) continue;
     const auto* remote_origin = std::get_if<RemoteOrigin>(&grant.origin);
-    const bool origin_matches =
-        remote_origin == nullptr ? origin.is_local()
-                                 : !origin.is_local() && remote.matches(*remote_origin);
+    const bool origin_matches = remote_origin == nullptr
+                                    ? origin.is_local()
+                                    : !origin.is_local() && remote.matches(*remote_origin);
     if (origin_matches) matched.push_back(&grant);
   }
   return matched;

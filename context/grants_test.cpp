@@ -12,7 +12,8 @@ namespace {
 std::vector<size_t> positions(std::span<const CommandGrant> grants,
                               const std::vector<const CommandGrant*>& matched) {
   std::vector<size_t> out;
-  for (const CommandGrant* grant : matched) out.push_back(static_cast<size_t>(grant - grants.data()));
+  for (const CommandGrant* grant : matched)
+    out.push_back(static_cast<size_t>(grant - grants.data()));
   return out;
 }
 
@@ -55,8 +56,8 @@ TEST_F(GrantBlock, WindowLabelDecidesForLocalPages) {
     std::string_view window;
     bool allowed;
   } cases[] = {
-      {"main", true},      {"w", true},        {"w1718000000000", true}, {"about", false},
-      {"main2", false},    {"Main", false},    {"W1718000000000", false}, {"", false},
+      {"main", true},   {"w", true},     {"w1718000000000", true},  {"about", false},
+      {"main2", false}, {"Main", false}, {"W1718000000000", false}, {"", false},
       {" main", false},
   };
   for (const auto& c : cases) {

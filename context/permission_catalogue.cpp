@@ -1,6 +1,5 @@
 #include "context/permission_catalogue.h"
 
-
 namespace context {
 namespace {
 
@@ -33,68 +32,59 @@ constexpr std::string_view kCoreDefaultSet =
 
 const NamespaceData kNamespaces[] = {
     {"core:app",
-         "app_hide app_show bundle_type default_window_icon fetch_data_store_identifiers "
-         "identifier name platform_version register_listener remove_data_store "
-         "remove_listener set_app_theme set_dock_visibility version",
-         "version name platform_version identifier bundle_type register_listener "
-         "remove_listener"},
-    {"core:event",
-         "emit emit_to listen unlisten",
-         "listen unlisten emit emit_to"},
-    {"core:image",
-         "from_bytes from_path new rgba size",
-         "new from_bytes from_path rgba size"},
+     "app_hide app_show bundle_type default_window_icon fetch_data_store_identifiers "
+     "identifier name platform_version register_listener remove_data_store "
+     "remove_listener set_app_theme set_dock_visibility version",
+     "version name platform_version identifier bundle_type register_listener "
+     "remove_listener"},
+    {"core:event", "emit emit_to listen unlisten", "listen unlisten emit emit_to"},
+    {"core:image", "from_bytes from_path new rgba size", "new from_bytes from_path rgba size"},
     {"core:menu",
-         "append create_default get insert is_checked is_enabled items new popup prepend "
-         "remove remove_at set_accelerator set_as_app_menu set_as_help_menu_for_nsapp "
-         "set_as_window_menu set_as_windows_menu_for_nsapp set_checked set_enabled set_icon "
-         "set_text text",
-         "new append prepend insert remove remove_at items get popup create_default "
-         "set_as_app_menu set_as_window_menu text set_text is_enabled set_enabled "
-         "set_accelerator set_as_windows_menu_for_nsapp set_as_help_menu_for_nsapp is_checked "
-         "set_checked set_icon"},
-    {"core:path",
-         "basename dirname extname is_absolute join normalize resolve resolve_directory",
-         "resolve_directory resolve normalize join dirname extname basename is_absolute"},
-    {"core:resources",
-         "close",
-         "close"},
+     "append create_default get insert is_checked is_enabled items new popup prepend "
+     "remove remove_at set_accelerator set_as_app_menu set_as_help_menu_for_nsapp "
+     "set_as_window_menu set_as_windows_menu_for_nsapp set_checked set_enabled set_icon "
+     "set_text text",
+     "new append prepend insert remove remove_at items get popup create_default "
+     "set_as_app_menu set_as_window_menu text set_text is_enabled set_enabled "
+     "set_accelerator set_as_windows_menu_for_nsapp set_as_help_menu_for_nsapp is_checked "
+     "set_checked set_icon"},
+    {"core:path", "basename dirname extname is_absolute join normalize resolve resolve_directory",
+     "resolve_directory resolve normalize join dirname extname basename is_absolute"},
+    {"core:resources", "close", "close"},
     {"core:tray",
-         "get_by_id new remove_by_id set_icon set_icon_as_template set_menu "
-         "set_show_menu_on_left_click set_temp_dir_path set_title set_tooltip set_visible",
-         "new get_by_id remove_by_id set_icon set_menu set_tooltip set_title set_visible "
-         "set_temp_dir_path set_icon_as_template set_show_menu_on_left_click"},
+     "get_by_id new remove_by_id set_icon set_icon_as_template set_menu "
+     "set_show_menu_on_left_click set_temp_dir_path set_title set_tooltip set_visible",
+     "new get_by_id remove_by_id set_icon set_menu set_tooltip set_title set_visible "
+     "set_temp_dir_path set_icon_as_template set_show_menu_on_left_click"},
     {"core:webview",
-         "clear_all_browsing_data create_webview create_webview_window get_all_webviews "
-         "internal_toggle_devtools print reparent set_webview_auto_resize "
-         "set_webview_background_color set_webview_focus set_webview_position "
-         "set_webview_size set_webview_zoom webview_close webview_hide webview_position "
-         "webview_show webview_size",
-         "get_all_webviews webview_position webview_size internal_toggle_devtools"},
+     "clear_all_browsing_data create_webview create_webview_window get_all_webviews "
+     "internal_toggle_devtools print reparent set_webview_auto_resize "
+     "set_webview_background_color set_webview_focus set_webview_position "
+     "set_webview_size set_webview_zoom webview_close webview_hide webview_position "
+     "webview_show webview_size",
+     "get_all_webviews webview_position webview_size internal_toggle_devtools"},
     {"core:window",
-         "available_monitors center close create current_monitor cursor_position destroy "
-         "get_all_windows hide inner_position inner_size internal_toggle_maximize "
-         "is_always_on_top is_closable is_decorated is_enabled is_focused is_fullscreen "
-         "is_maximizable is_maximized is_minimizable is_minimized is_resizable is_visible "
-         "maximize minimize monitor_from_point outer_position outer_size primary_monitor "
-         "request_user_attention scale_factor set_always_on_bottom set_always_on_top "
-         "set_background_color set_badge_count set_badge_label set_closable "
-         "set_content_protected set_cursor_grab set_cursor_icon set_cursor_position "
-         "set_cursor_visible set_decorations set_effects set_enabled set_focus set_focusable "
-         "set_fullscreen set_icon set_ignore_cursor_events set_max_size set_maximizable "
-         "set_min_size set_minimizable set_overlay_icon set_position set_progress_bar "
-         "set_resizable set_shadow set_simple_fullscreen set_size set_size_constraints "
-         "set_skip_taskbar set_theme set_title set_title_bar_style "
-         "set_visible_on_all_workspaces show start_dragging start_resize_dragging theme title "
-         "toggle_maximize unmaximize unminimize",
-         "get_all_windows scale_factor inner_position outer_position inner_size outer_size "
-         "is_fullscreen is_minimized is_maximized is_focused is_decorated is_resizable "
-         "is_maximizable is_minimizable is_closable is_visible is_enabled title "
-         "current_monitor primary_monitor monitor_from_point available_monitors "
-         "cursor_position theme is_always_on_top internal_toggle_maximize"},
-    {"shell",
-         "execute kill open spawn stdin_write",
-         "open"},
+     "available_monitors center close create current_monitor cursor_position destroy "
+     "get_all_windows hide inner_position inner_size internal_toggle_maximize "
+     "is_always_on_top is_closable is_decorated is_enabled is_focused is_fullscreen "
+     "is_maximizable is_maximized is_minimizable is_minimized is_resizable is_visible "
+     "maximize minimize monitor_from_point outer_position outer_size primary_monitor "
+     "request_user_attention scale_factor set_always_on_bottom set_always_on_top "
+     "set_background_color set_badge_count set_badge_label set_closable "
+     "set_content_protected set_cursor_grab set_cursor_icon set_cursor_position "
+     "set_cursor_visible set_decorations set_effects set_enabled set_focus set_focusable "
+     "set_fullscreen set_icon set_ignore_cursor_events set_max_size set_maximizable "
+     "set_min_size set_minimizable set_overlay_icon set_position set_progress_bar "
+     "set_resizable set_shadow set_simple_fullscreen set_size set_size_constraints "
+     "set_skip_taskbar set_theme set_title set_title_bar_style "
+     "set_visible_on_all_workspaces show start_dragging start_resize_dragging theme title "
+     "toggle_maximize unmaximize unminimize",
+     "get_all_windows scale_factor inner_position outer_position inner_size outer_size "
+     "is_fullscreen is_minimized is_maximized is_focused is_decorated is_resizable "
+     "is_maximizable is_minimizable is_closable is_visible is_enabled title "
+     "current_monitor primary_monitor monitor_from_point available_monitors "
+     "cursor_position theme is_always_on_top internal_toggle_maximize"},
+    {"shell", "execute kill open spawn stdin_write", "open"},
 };
 
 constexpr std::string_view kCapabilityPermissions[] = {
@@ -158,15 +148,14 @@ struct Expander {
     for (const std::string& entry : set.permissions) {
       // Entries of the core set name other namespaces; all others are local identifiers.
       const bool qualified = entry.find(':') != std::string::npos;
-      auto status = qualified ? expand(entry, depth + 1)
-                              : expand_in(namespace_name, entry, depth + 1);
+      auto status =
+          qualified ? expand(entry, depth + 1) : expand_in(namespace_name, entry, depth + 1);
       if (!status) return status;
     }
     return {};
   }
 
-  base::Status expand_in(std::string_view namespace_name, std::string_view identifier,
-                         int depth) {
+  base::Status expand_in(std::string_view namespace_name, std::string_view identifier, int depth) {
     const auto ns = catalogue.find(namespace_name);
     if (ns == catalogue.end())
       return base::fail("unknown permission namespace `" + std::string(namespace_name) + "`");
@@ -189,8 +178,7 @@ struct Expander {
   base::Status expand(std::string_view reference, int depth) {
     const size_t colon = reference.rfind(':');
     if (colon == std::string_view::npos)
-      return base::fail("permission reference `" + std::string(reference) +
-                        "` names no namespace");
+      return base::fail("permission reference `" + std::string(reference) + "` names no namespace");
     return expand_in(reference.substr(0, colon), reference.substr(colon + 1), depth);
   }
 };
@@ -220,6 +208,8 @@ base::Result<std::vector<ReachedCommand>> expand_permissions(
   return std::move(expander.reached);
 }
 
-std::span<const std::string_view> capability_permissions() { return kCapabilityPermissions; }
+std::span<const std::string_view> capability_permissions() {
+  return kCapabilityPermissions;
+}
 
 }  // namespace context

@@ -29,9 +29,9 @@ TEST_F(Catalogue, NamespacesInByteOrderWithTheirCounts) {
   const struct {
     std::string_view name;
     size_t permissions, default_entries;
-  } counts[] = {{"core", 0, 9},          {"core:app", 28, 7},      {"core:event", 8, 4},
-                {"core:image", 10, 5},   {"core:menu", 44, 22},    {"core:path", 16, 8},
-                {"core:resources", 2, 1}, {"core:tray", 22, 11},   {"core:webview", 36, 4},
+  } counts[] = {{"core", 0, 9},           {"core:app", 28, 7},   {"core:event", 8, 4},
+                {"core:image", 10, 5},    {"core:menu", 44, 22}, {"core:path", 16, 8},
+                {"core:resources", 2, 1}, {"core:tray", 22, 11}, {"core:webview", 36, 4},
                 {"core:window", 152, 26}, {"shell", 10, 1}};
   size_t commands = 0, permissions = 0;
   for (const auto& c : counts) {
@@ -113,10 +113,10 @@ TEST_F(Catalogue, SharedIdentifiersAreSeparateRecordsPerNamespace) {
 }
 
 TEST_F(Catalogue, DefaultSetsKeepTheirOwnOrderAndNameExistingEntries) {
-  EXPECT_THAT(ns("core:app").default_set->permissions,
-              ElementsAre("allow-version", "allow-name", "allow-platform-version",
-                          "allow-identifier", "allow-bundle-type", "allow-register-listener",
-                          "allow-remove-listener"));
+  EXPECT_THAT(
+      ns("core:app").default_set->permissions,
+      ElementsAre("allow-version", "allow-name", "allow-platform-version", "allow-identifier",
+                  "allow-bundle-type", "allow-register-listener", "allow-remove-listener"));
   EXPECT_THAT(ns("core").default_set->permissions,
               ElementsAre("core:path:default", "core:event:default", "core:window:default",
                           "core:webview:default", "core:app:default", "core:image:default",

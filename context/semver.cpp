@@ -5,7 +5,9 @@
 namespace context {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool is_identifier_char(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
@@ -40,8 +42,7 @@ base::Result<std::vector<std::string>> parse_identifiers(std::string_view text, 
     if (part.empty()) return base::fail("empty identifier in " + std::string(what));
     bool numeric = true;
     for (char c : part) {
-      if (!is_identifier_char(c))
-        return base::fail("unexpected character in " + std::string(what));
+      if (!is_identifier_char(c)) return base::fail("unexpected character in " + std::string(what));
       numeric = numeric && is_digit(c);
     }
     if (pre_release && numeric && part.size() > 1 && part[0] == '0')

@@ -48,8 +48,8 @@ State absorb(int c, uint64_t k0, uint64_t k1, bool wide, std::span<const uint8_t
     s.rounds(c);
     s.v0 ^= m;
   }
-  const uint64_t last = load_le(message.subspan(full)) |
-                        (static_cast<uint64_t>(message.size() & 0xff) << 56);
+  const uint64_t last =
+      load_le(message.subspan(full)) | (static_cast<uint64_t>(message.size() & 0xff) << 56);
   s.v3 ^= last;
   s.rounds(c);
   s.v0 ^= last;

@@ -16,11 +16,11 @@ TEST(Utf8, ReplacesEachMaximalIllFormedSubpart) {
        "b",
        "a\uFFFD"
        "b"},
-      {"\xc3", "\uFFFD"},               // truncated two-byte sequence
-      {"\xe2\x82", "\uFFFD"},           // truncated three-byte sequence: one subpart
+      {"\xc3", "\uFFFD"},      // truncated two-byte sequence
+      {"\xe2\x82", "\uFFFD"},  // truncated three-byte sequence: one subpart
       {"\xe2\x82z", "\uFFFDz"},
-      {"\xc0\xaf", "\uFFFD\uFFFD"},     // overlong form: two subparts
-      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogate
+      {"\xc0\xaf", "\uFFFD\uFFFD"},                      // overlong form: two subparts
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},            // surrogate
       {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\x80\x80", "\uFFFD\uFFFD"},
   };

@@ -46,8 +46,8 @@ ordered_json dump_catalogue(const context::PermissionCatalogue& catalogue) {
     for (const auto& [id, permission] : entry.permissions) ids.push_back(id);
     permissions += entry.permissions.size();
     namespaces[name] = {
-        {"default_set", entry.default_set ? ordered_json(entry.default_set->permissions)
-                                          : ordered_json(nullptr)},
+        {"default_set",
+         entry.default_set ? ordered_json(entry.default_set->permissions) : ordered_json(nullptr)},
         {"permissions", ids},
     };
   }
@@ -69,7 +69,8 @@ ordered_json dump_table(const context::CommandPermissionTable& table) {
   size_t grants = 0, local = 0;
   for (const auto& [key, list] : table.allowed) {
     grants += list.size();
-    for (const auto& grant : list) local += std::holds_alternative<context::LocalOrigin>(grant.origin);
+    for (const auto& grant : list)
+      local += std::holds_alternative<context::LocalOrigin>(grant.origin);
     keys[key] = {{"grants", list.size()}};
   }
   ordered_json block = ordered_json::array();

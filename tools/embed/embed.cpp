@@ -183,19 +183,25 @@ int main(int argc, char** argv) {
       return true;
     };
     bool ok = true;
-    if (arg == "--out") ok = take(out);
-    else if (arg == "--icon") ok = take(icon);
-    else if (arg == "--namespace") ok = take(ns);
-    else if (arg == "--function") ok = take(function);
-    else if (arg == "--input") ok = take(input);
-    else specs.push_back(arg);
+    if (arg == "--out")
+      ok = take(out);
+    else if (arg == "--icon")
+      ok = take(icon);
+    else if (arg == "--namespace")
+      ok = take(ns);
+    else if (arg == "--function")
+      ok = take(function);
+    else if (arg == "--input")
+      ok = take(input);
+    else
+      specs.push_back(arg);
     if (!ok) return usage();
   }
   base::Status status;
   if (mode == "pages" && !out.empty() && !icon.empty() && !specs.empty()) {
     status = embed_pages(out, icon, specs);
-  } else if (mode == "text" && !out.empty() && !ns.empty() && !function.empty() &&
-             !input.empty() && specs.empty()) {
+  } else if (mode == "text" && !out.empty() && !ns.empty() && !function.empty() && !input.empty() &&
+             specs.empty()) {
     status = embed_text(out, ns, function, input);
   } else {
     return usage();
