@@ -36,13 +36,14 @@ Outcome dispatch(const Call& c) {
   return out;
 }
 
-const char* const kCommands[] = {"get_token",    "is_desktop",     "store_token",
-                                 "delete_token", "get_base_url",   "store_base_url",
+const char* const kCommands[] = {"get_token",         "is_desktop",   "store_token",
+                                 "delete_token",      "get_base_url", "store_base_url",
                                  "open_in_new_window"};
 
 TEST(DispatchCommand, LeavesEveryOtherNameToTheBridge) {
-  for (const char* name : {"GET_TOKEN", "get_token ", " get_token", "get_tokens", "get_toke", "",
-                           "Is_desktop", "store-token", "plugin:shell|open", "open_in_new_windows"}) {
+  for (const char* name :
+       {"GET_TOKEN", "get_token ", " get_token", "get_tokens", "get_toke", "", "Is_desktop",
+        "store-token", "plugin:shell|open", "open_in_new_windows"}) {
     const Outcome out = dispatch({name});
     EXPECT_FALSE(out.handled) << name;
     EXPECT_TRUE(out.replies.empty()) << name;
@@ -110,13 +111,16 @@ TEST(DispatchCommand, RepliesArgumentAndAddressErrors) {
       {"store_token", nlohmann::json::object(),
        "invalid args `token` for command `store_token`: command store_token missing required key "
        "token"},
-      {"store_token", {{"token", 5}},
+      {"store_token",
+       {{"token", 5}},
        "invalid args `token` for command `store_token`: invalid type: integer `5`, expected a "
        "string"},
-      {"store_base_url", {{"base_url", "https://app.tovarel.com"}},
+      {"store_base_url",
+       {{"base_url", "https://app.tovarel.com"}},
        "invalid args `url` for command `store_base_url`: command store_base_url missing required "
        "key url"},
-      {"open_in_new_window", {{"url", nullptr}},
+      {"open_in_new_window",
+       {{"url", nullptr}},
        "invalid args `url` for command `open_in_new_window`: invalid type: null, expected a "
        "string"},
       {"open_in_new_window", {{"url", "/x"}}, "relative URL without a base"},

@@ -2,20 +2,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include "context/semver.h"
 #include "platform/bridge/page_call.h"
 #include "platform/bridge/request.h"
 
 namespace platform {
 
 namespace {
-
-std::string version_text(const context::SemVer& version) {
-  std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                     std::to_string(version.patch);
-  if (!version.pre.empty()) text += "-" + version.pre;
-  if (!version.build.empty()) text += "+" + version.build;
-  return text;
-}
 
 std::string engine_version() {
   return std::to_string(webkit_get_major_version()) + "." +
@@ -33,7 +26,7 @@ class AppFacility final : public Facility {
     if (command == "name") {
       answer = context.identity.name;
     } else if (command == "version") {
-      answer = version_text(context.identity.version);
+      answer = context::to_string(context.identity.version);
     } else if (command == "identifier") {
       answer = context.config.identifier;
     } else if (command == "platform_version") {
