@@ -23,5 +23,11 @@ hints=$(xprop -id "$main" WM_NORMAL_HINTS)
 echo "$hints"
 app_check "the minimum size is 800x600" grep -q "minimum size: 800 by 600" <<<"$hints"
 app_check "the window is resizable" app_not grep -q "maximum size" <<<"$hints"
+# Launchers group the window with the desktop entry through its class.
+wm_class=$(xprop -id "$main" WM_CLASS)
+echo "$wm_class"
+entry=$(grep -h '^StartupWMClass=' "$VELMORA_BINARY_DIR"/app/*.desktop | cut -d= -f2)
+app_check "the window class matches the desktop entry's StartupWMClass ($entry)" \
+  grep -q "\"$entry\"" <<<"$wm_class"
 e2e_screenshot main_window >/dev/null || true
 app_stop

@@ -5,7 +5,7 @@ set -euo pipefail
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
-# token | stored base address ("-" for none) | host that must receive it | path there
+# token | stored base address ("-" for none) | host that must receive it | path as requested
 cases=(
   'plain-1|https://eu.tovarel.com|eu.tovarel.com|/desktop-auth'
   'a+b&c=d#e f/?%ü€ 2|https://eu.tovarel.com|eu.tovarel.com|/desktop-auth'
@@ -34,7 +34,7 @@ for entry in "${cases[@]}"; do
   app_wait_main 30 >/dev/null
   line=$(e2e_wait_request 30 method=GET path~'desktop-auth' | head -n1)
   echo "$line"
-  got_host=$(/usr/bin/python3 -c 'import json,sys; e=json.loads(sys.argv[1]); print(e["scheme"], e["host"], e["path"])' "$line")
+  got_host=$(/usr/bin/python3 -c 'import json,sys; e=json.loads(sys.argv[1]); print(e["scheme"], e["host"], e["requestline"].split()[1].split("?")[0])' "$line")
   app_check "token [$token] with base [$base] goes to https $host $path (got $got_host)" \
     test "$got_host" = "https $host $path"
   got_token=$(token_of "$line")
