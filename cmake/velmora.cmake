@@ -1,8 +1,8 @@
 # Project-wide flags for our own targets, and helpers for libraries and tests.
 set(VELMORA_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(VELMORA_SANITIZE)
-  # No vptr check: libstdc++ templates instantiated in our programs also serve WebKit's
-  # libraries, whose hidden type info the check cannot see (JSC's VM teardown trips it).
+  # No vptr check: GTK programs export their symbols (--export-dynamic), so JavaScriptCore, built
+  # without RTTI, binds to our instrumented copies of std::shared_ptr internals and trips it.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
