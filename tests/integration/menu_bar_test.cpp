@@ -283,6 +283,8 @@ TEST(MenuActions, EditingAcceleratorsWorkInTheFocusedPageField) {
   GtkWindow* window = present_main();
   ASSERT_NE(window, nullptr);
   WebKitWebView* view = app().window(velmora::kMainWindowLabel)->web_view();
+  // Once the start page has loaded, so that it does not replace the field.
+  ASSERT_TRUE(menu_tray::wait_for_local_page(view));
   ASSERT_TRUE(
       menu_tray::eval(
           view,

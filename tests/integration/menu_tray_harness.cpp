@@ -192,6 +192,17 @@ std::optional<std::string> eval(WebKitWebView* view, const std::string& script) 
   return state->value;
 }
 
+bool wait_for_local_page(WebKitWebView* view, double seconds) {
+  return wait_until(
+      [&] {
+        return !webkit_web_view_is_loading(view) &&
+               eval(view,
+                    "location.protocol == 'velmora:' && document.readyState == 'complete' ? "
+                    "'ready' : ''") == "ready";
+      },
+      seconds);
+}
+
 LoadCounter::LoadCounter(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }

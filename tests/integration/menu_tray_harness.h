@@ -43,6 +43,10 @@ Command run(std::vector<std::string> argv, double seconds = 15);
 // The result of a script in the page, as text (callers JSON.stringify what is not text).
 std::optional<std::string> eval(WebKitWebView* view, const std::string& script);
 
+// Waits until the view shows a local page, loaded to the end (not the empty document that
+// stands in before the first load commits).
+bool wait_for_local_page(WebKitWebView* view, double seconds = 15);
+
 // Counts the finished loads of a web view from now on.
 class LoadCounter {
  public:

@@ -80,8 +80,10 @@ void hide_main() {
 class StatusIcon : public testing::Test {
  protected:
   void SetUp() override {
-    if (main_window() == nullptr) return;
-    ASSERT_TRUE(wait_until([] { return clicks_seen().rfind("[", 0) == 0; }, 15));
+    auto main = app().window(velmora::kMainWindowLabel);
+    if (!main) return;
+    ASSERT_TRUE(menu_tray::wait_for_local_page(main->web_view()));
+    ASSERT_EQ(clicks_seen().rfind("[", 0), 0u) << clicks_seen();
   }
 };
 
