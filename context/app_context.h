@@ -33,6 +33,7 @@ struct AppConfig {
   std::string identifier;
   std::vector<std::string> windows;  // window settings created at start: none
   std::optional<std::string> content_policy;
+  std::vector<std::string> capabilities;  // none: the one capability exists only resolved
   bool global_bridge = true;
   std::map<std::string, std::string> plugin_settings;
   std::string frontend_folder;
@@ -74,5 +75,8 @@ struct AppContext {
 // Builds the context from the compiled-in pages. Never fails as a value: a failure writes its
 // report to standard error and aborts.
 AppContext build_app_context(EmbeddedPages pages);
+
+// The same with another version text (to exercise the failure path).
+AppContext build_app_context_with_version(EmbeddedPages pages, std::string_view version_text);
 
 }  // namespace context

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "context/grants.h"
+#include "context/permission_catalogue.h"
 
 namespace context {
 
@@ -24,5 +26,13 @@ struct CommandPermissionTable {
                                           std::string_view webview_label,
                                           const PageOrigin& origin) const;
 };
+
+// "plugin:" + the namespace without a leading "core:" + "|" + the command.
+std::string command_key(std::string_view namespace_name, std::string_view command);
+
+// The table of the capability: its permission list expanded through the catalogue, one grant
+// block for each time a command is reached.
+base::Result<CommandPermissionTable> build_command_table(const PermissionCatalogue& catalogue,
+                                                         const GrantBlockTemplate& block);
 
 }  // namespace context

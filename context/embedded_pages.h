@@ -13,6 +13,7 @@ namespace context {
 
 struct PerfectHashEntry {
   std::string_view key;
+  // A page: one brotli stream. A page's policy hashes: the hashes, newline-separated.
   std::span<const uint8_t> value;
 };
 

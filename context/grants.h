@@ -37,6 +37,22 @@ std::vector<const CommandGrant*> match_grants(std::span<const CommandGrant> gran
 // The application's one capability as five grants: local, then the four origin patterns.
 base::Result<std::vector<CommandGrant>> build_grant_block();
 
+// The capability's patterns compiled once; every block made from it shares the compiled
+// (immutable) globs and URL patterns instead of compiling its texts again.
+class GrantBlockTemplate {
+ public:
+  static base::Result<GrantBlockTemplate> compile();
+
+  static constexpr size_t kBlockSize = 5;
+  // Appends one block: local, then the four remote origins in order.
+  void append_block(std::vector<CommandGrant>& grants) const;
+
+ private:
+  GrantBlockTemplate() = default;
+  std::vector<Glob> window_patterns_;
+  std::vector<RemoteOrigin> remote_origins_;
+};
+
 // The four https origin pattern texts, in order.
 std::span<const std::string> remote_origin_patterns();
 
