@@ -138,14 +138,6 @@ def steady_rows(table, desktop):
     table.add("memory", f"PSS of the process tree, {settle} s after load", mb(app["memory"]["pss_kb"]),
               mb(bare["memory"]["pss_kb"]), "MiB", TARGETS["memory"],
               note=f"{len(app['memory']['processes'])} vs {len(bare['memory']['processes'])} processes")
-    windows = desktop.get("windows", {})
-    if "memory" in windows:
-        table.add("memory", f"PSS with {windows['opened']} secondary windows open",
-                  mb(windows["memory"]["pss_kb"]), None, "MiB",
-                  note=f"{len(windows['memory']['processes'])} processes; "
-                       f"+{mb(windows['memory']['pss_kb'] - app['memory']['pss_kb']):.0f} MiB")
-    elif windows:
-        table.add("memory", "secondary windows", windows.get("error") or windows.get("skipped"))
     idle = app["idle_s"]
     table.add("idle", "busy after load: until the tree is quiet for 1 s", app["quiet_after_s"],
               bare["quiet_after_s"], "s", note="after the memory reading; none: never quiet")
@@ -160,8 +152,21 @@ def steady_rows(table, desktop):
         table.add("idle", f"UI process: poll/ppoll calls (strace, {app['ui_polls']['seconds']} s)",
                   app["ui_polls"]["per_s"], bare["ui_polls"]["per_s"], "/s",
                   note=f"{app['ui_polls']['threads']} vs {bare['ui_polls']['threads']} threads")
-    table.add("size", "RSS of the UI process alone", mb(app["memory"]["ui_rss_kb"]),
-              mb(bare["memory"]["ui_rss_kb"]), "MiB")
+
+
+def windows_rows(table, desktop):
+    windows = desktop.get("windows", {})
+    if "memory" not in windows:
+        if windows:
+            table.add("memory", "secondary windows", windows.get("error") or windows.get("skipped"))
+        return
+    memory = windows["memory"]
+    note = f"{len(memory['processes'])} processes"
+    single = desktop.get("steady", {}).get("app")
+    if single:
+        note += f"; +{mb(memory['pss_kb'] - single['memory']['pss_kb']):.0f} MiB over one window"
+    table.add("memory", f"PSS with {windows['opened']} secondary windows open",
+              mb(memory["pss_kb"]), None, "MiB", note=note)
 
 
 def bridge_summary(result):
@@ -230,9 +235,15 @@ def micro_rows(table, micro):
                       note=", ".join(extras))
 
 
-def size_rows(table, sizes, stand_in):
+def size_rows(table, sizes, desktop):
+    steady = desktop.get("steady", {})
+    if steady.get("app") and steady.get("bare"):
+        table.add("size", "RSS of the UI process alone, after load",
+                  mb(steady["app"]["memory"]["ui_rss_kb"]), mb(steady["bare"]["memory"]["ui_rss_kb"]),
+                  "MiB", note="shared libraries counted in full")
     if not sizes:
         return
+    stand_in = desktop.get("stand_in", False)
     label = "bare engine (stand-in)" if stand_in else sizes["binary"]
     table.add("size", f"binary as built ({label})", sizes["binary_bytes"] / 1024, None, "KiB")
     if "stripped_bytes" in sizes:
@@ -285,8 +296,9 @@ def main():
     summary = {}
     startup_rows(table, desktop)
     steady_rows(table, desktop)
+    windows_rows(table, desktop)
     bridge_rows(table, desktop, summary)
-    size_rows(table, sizes, stand_in)
+    size_rows(table, sizes, desktop)
     micro_rows(table, micro)
 
     heading = (f"{machine['date']}, {machine['cores']} cores ({cpu_model}), kernel "
