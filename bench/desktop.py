@@ -8,7 +8,8 @@ object with the raw figures to --out; bench/report.py turns it into the table.
 
 Settings (environment): VELMORA_BENCH_STARTUP_RUNS, VELMORA_BENCH_SETTLE_S, VELMORA_BENCH_IDLE_S,
 VELMORA_BENCH_WAKEUP_S, VELMORA_BENCH_BRIDGE_CALLS, VELMORA_BENCH_BRIDGE_CONCURRENT,
-VELMORA_BENCH_BRIDGE_INFLIGHT, VELMORA_BENCH_QUIET_LIMIT_S, VELMORA_BENCH_QUICK (smaller
+VELMORA_BENCH_BRIDGE_INFLIGHT, VELMORA_BENCH_QUIET_LIMIT_S, VELMORA_BENCH_MEMORY_RUNS,
+VELMORA_BENCH_PERF (1: perf record during the bridge phase), VELMORA_BENCH_QUICK (smaller
 defaults).
 """
 
@@ -48,21 +49,29 @@ class ServerLog:
     def position(self):
         return os.path.getsize(self.path)
 
-    def reports(self, since):
+    def entries(self, since):
         with open(self.path, "rb") as file:
             file.seek(since)
             data = file.read()
         for line in data.splitlines():
             try:
-                entry = json.loads(line)
+                yield json.loads(line)
             except ValueError:
                 continue  # a line still being written
+
+    def reports(self, since):
+        for entry in self.entries(since):
             if entry.get("method") == "POST" and entry.get("path") == "/report":
                 try:
                     body = json.loads(entry.get("body") or "{}")
                 except ValueError:
                     continue
                 yield entry["time"], body
+
+    def first_request(self, since, path):
+        """Arrival time of the first GET of path from since on."""
+        return next((entry["time"] for entry in self.entries(since)
+                     if entry.get("method") == "GET" and entry.get("path") == path), None)
 
     def wait_reports(self, since, bench, count=1, timeout=30.0, process=None):
         deadline = time.time() + timeout
@@ -143,6 +152,8 @@ class Bench:
         self.settle = setting("SETTLE_S", 5, 2)
         self.quiet_limit = setting("QUIET_LIMIT_S", 30, 15)
         self.quiet_share = 0.03
+        self.perf = os.environ.get("VELMORA_BENCH_PERF") == "1"
+        self.out_dir = os.path.dirname(os.path.abspath(args.out))
         self.results = {
             "stand_in": self.stand_in,
             "settings": {},
@@ -204,10 +215,12 @@ class Bench:
                 for engine in order:
                     if mode == "cold":
                         engine.clear_data()
-                    started, _, arrival, body = self.launch_loaded(engine)
+                    started, since, arrival, body = self.launch_loaded(engine)
                     load = (body["timeOrigin"] + body["now"]) / 1000.0
+                    page_request = self.server.first_request(since, "/")
                     samples[engine.name].append({
                         "load_ms": (load - started) * 1000.0,
+                        "page_request_ms": (page_request - started) * 1000.0,
                         "report_arrival_ms": (arrival - started) * 1000.0,
                         "navigation_ms": body["now"],
                     })
@@ -216,37 +229,42 @@ class Bench:
             log(f"start-up {mode}: {runs} runs each")
         self.results["startup"] = figures
 
-    # --- memory, idle CPU, wake-ups: one settled launch each
+    # --- memory, idle CPU, wake-ups. Memory is read in several launches (the engine's own
+    # figure varies from launch to launch by tens of MiB); the idle figures come from the first.
     def steady(self):
+        runs = setting("MEMORY_RUNS", 3, 1)
         idle = setting("IDLE_S", 30, 5)
         wakeup = setting("WAKEUP_S", 10, 3)
-        self.results["settings"].update(settle_s=self.settle, idle_s=idle, wakeup_s=wakeup)
+        self.results["settings"].update(settle_s=self.settle, memory_runs=runs, idle_s=idle,
+                                        wakeup_s=wakeup)
         self.serve("load")
-        figures = {}
-        for engine in (self.app, self.bare):
-            self.launch_loaded(engine)
-            time.sleep(self.settle)
-            pid = engine.process.pid
-            memory = proctree.memory(pid)
-            quiet_after = self.wait_quiet(engine)
-            before = proctree.cpu(pid)
-            switches_before = proctree.context_switches(pid)
-            time.sleep(idle)
-            after = proctree.cpu(pid)
-            switches_after = proctree.context_switches(pid)
-            polls = proctree.count_polls(pid, wakeup)
-            engine.stop()
-            figures[engine.name] = {
-                "memory": memory,
-                "idle_cpu": proctree.cpu_delta(before, after),
-                "idle_s": idle,
-                "quiet_after_s": quiet_after,
-                "ui_context_switches": {k: switches_after.get(k, 0) - switches_before.get(k, 0)
-                                        for k in switches_after},
-                "ui_polls": polls,
-            }
-            log(f"memory and idle: {engine.name}")
+        figures = {"app": {"memory_runs": []}, "bare": {"memory_runs": []}}
+        for run in range(runs):
+            order = (self.app, self.bare) if run % 2 == 0 else (self.bare, self.app)
+            for engine in order:
+                self.launch_loaded(engine)
+                time.sleep(self.settle)
+                pid = engine.process.pid
+                settled = proctree.memory(pid)
+                quiet_after = self.wait_quiet(engine)
+                figures[engine.name]["memory_runs"].append(
+                    {"settled": settled, "quiet": proctree.memory(pid),
+                     "quiet_after_s": quiet_after})
+                if run == 0:
+                    figures[engine.name].update(self.idle(engine, idle, wakeup))
+                engine.stop()
+            log(f"memory and idle: run {run + 1} of {runs}")
         self.results["steady"] = figures
+
+    def idle(self, engine, seconds, wakeup):
+        pid = engine.process.pid
+        before = proctree.cpu(pid)
+        switches_before = proctree.context_switches(pid)
+        time.sleep(seconds)
+        after = proctree.cpu(pid)
+        switches = proctree.switches_delta(switches_before, proctree.context_switches(pid))
+        return {"idle_cpu": proctree.cpu_delta(before, after), "idle_s": seconds,
+                "ui_context_switches": switches, "ui_polls": proctree.count_polls(pid, wakeup)}
 
     # --- secondary windows (the shell only: the bare engine opens none)
     def windows(self):
@@ -266,6 +284,21 @@ class Bench:
         finally:
             self.app.stop()
         log("secondary windows")
+
+    def profile(self, engine):
+        """perf record of the UI process and of the web processes (VELMORA_BENCH_PERF=1), into
+        perf-ENGINE-KIND-PID.data beside the results."""
+        profilers = []
+        for pid in proctree.descendants(engine.process.pid):
+            kind = proctree.kind(pid)
+            if pid != engine.process.pid and kind != "WebKitWebProcess":
+                continue
+            data = os.path.join(self.out_dir, f"perf-{engine.name}-{kind}-{pid}.data")
+            profilers.append(subprocess.Popen(
+                ["perf", "record", "-q", "-g", "-F", "2000", "-o", data, "-p", str(pid)],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(0.5)
+        return profilers
 
     # --- bridge round trips, measured by the page
     def bridge(self):
@@ -287,9 +320,15 @@ class Bench:
             try:
                 _, since, _, _ = self.launch_loaded(engine, echo=True)
                 quiet_after = self.wait_quiet(engine)
+                before = proctree.cpu(engine.process.pid)
+                profilers = self.profile(engine) if self.perf else []
                 open(go, "w").close()
                 _, body = self.server.wait_reports(since, "bridge", timeout=120,
                                                    process=engine.process)[0]
+                for profiler in profilers:
+                    profiler.send_signal(signal.SIGINT)
+                    profiler.wait(timeout=60)
+                body["cpu"] = proctree.cpu_delta(before, proctree.cpu(engine.process.pid))
                 body["quiet_after_s"] = quiet_after
                 figures[engine.name] = body
             except RuntimeError as error:

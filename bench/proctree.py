@@ -102,23 +102,35 @@ def cpu_delta(before, after):
 
 
 def context_switches(pid):
-    """Voluntary and involuntary context switches summed over root's threads. A voluntary
-    switch is a thread going to sleep, so each one is followed by a wake-up."""
-    totals = {"voluntary": 0, "nonvoluntary": 0}
+    """Voluntary and involuntary context switches of each of pid's threads. A voluntary switch
+    is a thread going to sleep, so each one is followed by a wake-up."""
+    threads = {}
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
     except FileNotFoundError:
-        return totals
+        return threads
     for task in tasks:
+        counts = {}
         try:
             with open(f"/proc/{pid}/task/{task}/status", encoding="utf-8") as file:
                 for line in file:
                     match = re.match(r"(non)?voluntary_ctxt_switches:\s+(\d+)", line)
                     if match:
-                        totals["nonvoluntary" if match.group(1) else "voluntary"] += int(
+                        counts["nonvoluntary" if match.group(1) else "voluntary"] = int(
                             match.group(2))
         except FileNotFoundError:
             continue
+        threads[task] = counts
+    return threads
+
+
+def switches_delta(before, after):
+    """Switches between two context_switches() readings, summed over the threads alive at the
+    second; a thread started in between counts from zero."""
+    totals = {"voluntary": 0, "nonvoluntary": 0, "threads": len(after)}
+    for task, counts in after.items():
+        for key in ("voluntary", "nonvoluntary"):
+            totals[key] += counts.get(key, 0) - before.get(task, {}).get(key, 0)
     return totals
 
 

@@ -109,10 +109,14 @@ def startup_rows(table, desktop):
                 f"{spread['app'][1]:.0f}, bare {spread['bare'][0]:.0f}–{spread['bare'][1]:.0f} ms")
         table.add("start-up", f"{mode}: exec → page load, median", median.get("app"),
                   median.get("bare"), "ms", TARGETS["startup"], note=note)
-        arrival = {name: statistics.median(s["report_arrival_ms"] for s in runs)
-                   for name, runs in samples.items() if runs}
-        table.add("start-up", f"{mode}: exec → report at server, median", arrival.get("app"),
-                  arrival.get("bare"), "ms")
+        for key, figure in (("page_request_ms", "exec → GET / at the server"),
+                            ("navigation_ms", "navigation start → page load")):
+            if not all(key in s for runs in samples.values() for s in runs):
+                continue
+            part = {name: statistics.median(s[key] for s in runs)
+                    for name, runs in samples.items() if runs}
+            table.add("start-up", f"{mode}: {figure}, median", part.get("app"), part.get("bare"),
+                      "ms")
 
 
 def mb(kb):
@@ -130,28 +134,49 @@ def phase_pair(table, desktop, phase, group):
     return (app, bare) if app and bare else (None, None)
 
 
+def median_memory(figures, when):
+    """The memory reading (settled or quiet) of the launch with the median summed PSS."""
+    readings = sorted((run[when] for run in figures["memory_runs"]), key=lambda m: m["pss_kb"])
+    return readings[(len(readings) - 1) // 2] if readings else None
+
+
 def steady_rows(table, desktop):
     app, bare = phase_pair(table, desktop, "steady", "memory")
     if not app:
         return
-    settle = desktop["settings"].get("settle_s")
-    table.add("memory", f"PSS of the process tree, {settle} s after load", mb(app["memory"]["pss_kb"]),
-              mb(bare["memory"]["pss_kb"]), "MiB", TARGETS["memory"],
-              note=f"{len(app['memory']['processes'])} vs {len(bare['memory']['processes'])} processes")
+    settings = desktop["settings"]
+    ours, theirs = median_memory(app, "settled"), median_memory(bare, "settled")
+    spread = {name: [mb(run["settled"]["pss_kb"]) for run in figures["memory_runs"]]
+              for name, figures in (("shell", app), ("bare", bare))}
+    table.add("memory", f"PSS of the process tree, {settings['settle_s']} s after load, median",
+              mb(ours["pss_kb"]), mb(theirs["pss_kb"]), "MiB", TARGETS["memory"],
+              note=f"{settings['memory_runs']} launches each; shell " +
+                   "/".join(f"{v:.0f}" for v in spread["shell"]) + ", bare " +
+                   "/".join(f"{v:.0f}" for v in spread["bare"]) + " MiB")
+    ours_quiet, theirs_quiet = median_memory(app, "quiet"), median_memory(bare, "quiet")
+    table.add("memory", "PSS of the process tree once quiet, median", mb(ours_quiet["pss_kb"]),
+              mb(theirs_quiet["pss_kb"]), "MiB",
+              note=f"{len(ours['processes'])} vs {len(theirs['processes'])} processes")
+    quiet = {name: [run["quiet_after_s"] for run in figures["memory_runs"]]
+             for name, figures in (("app", app), ("bare", bare))}
+    if all(v is not None for values in quiet.values() for v in values):
+        table.add("idle", "busy after the memory reading, until quiet for 1 s, median",
+                  statistics.median(quiet["app"]), statistics.median(quiet["bare"]), "s",
+                  note="a second under 3 % of a core")
+    if "idle_cpu" not in app or "idle_cpu" not in bare:
+        return
     idle = app["idle_s"]
-    table.add("idle", "busy after load: until the tree is quiet for 1 s", app["quiet_after_s"],
-              bare["quiet_after_s"], "s", note="after the memory reading; none: never quiet")
     table.add("idle", f"CPU time of the tree over {idle} s idle", app["idle_cpu"]["cpu_s"] * 1000,
               bare["idle_cpu"]["cpu_s"] * 1000, "ms", TARGETS["idle_cpu"],
               note="from the first quiet second on; 10 ms clock ticks")
     table.add("idle", "UI process: voluntary context switches",
               app["ui_context_switches"]["voluntary"] / idle,
               bare["ui_context_switches"]["voluntary"] / idle, "/s",
-              note="all threads of the UI process")
+              note=f"{app['ui_context_switches']['threads']} vs "
+                   f"{bare['ui_context_switches']['threads']} threads")
     if app.get("ui_polls") and bare.get("ui_polls"):
         table.add("idle", f"UI process: poll/ppoll calls (strace, {app['ui_polls']['seconds']} s)",
-                  app["ui_polls"]["per_s"], bare["ui_polls"]["per_s"], "/s",
-                  note=f"{app['ui_polls']['threads']} vs {bare['ui_polls']['threads']} threads")
+                  app["ui_polls"]["per_s"], bare["ui_polls"]["per_s"], "/s")
 
 
 def windows_rows(table, desktop):
@@ -167,6 +192,13 @@ def windows_rows(table, desktop):
         note += f"; +{mb(memory['pss_kb'] - single['memory']['pss_kb']):.0f} MiB over one window"
     table.add("memory", f"PSS with {windows['opened']} secondary windows open",
               mb(memory["pss_kb"]), None, "MiB", note=note)
+
+
+def ui_kind(cpu):
+    """The UI process's kind in a cpu_delta: the one that is not an engine helper."""
+    helpers = {"WebKitWebProcess", "WebKitNetworkProcess", "WebKitGPUProcess", "bwrap",
+               "xdg-dbus-proxy"}
+    return next((kind for kind in cpu["by_kind"] if kind not in helpers), "?")
 
 
 def bridge_summary(result):
@@ -198,8 +230,23 @@ def bridge_rows(table, desktop, summary):
               raw["p50_us"], "µs", TARGETS["bridge_p50"], note=note)
     table.add("bridge", "sequential round trip p99", ours["p99_us"], raw["p99_us"], "µs")
     table.add("bridge", "sequential round trip mean", ours["mean_us"], raw["mean_us"], "µs")
+    if "sends_ms" in app and "sends_ms" in bare:
+        table.add("bridge", "page side of sending (until invoke returns), p50",
+                  percentile(app["sends_ms"], 0.5) * 1000, percentile(bare["sends_ms"], 0.5) * 1000,
+                  "µs", note="serialising and posting, in the web process")
     table.add("bridge", f"{app['inflight']} in flight", ours["calls_per_s"], raw["calls_per_s"],
               "calls/s", lower_is_better=False, note=f"{app['concurrent']} calls")
+    if "cpu" in app and "cpu" in bare:
+        calls = {name: 1 + config["warmup"] + len(result["samples_ms"]) + result["concurrent"]
+                 for name, result, config in (("app", app, desktop["settings"]["bridge"]),
+                                              ("bare", bare, desktop["settings"]["bridge"]))}
+        ui = {"app": ui_kind(app["cpu"]), "bare": ui_kind(bare["cpu"])}
+        for label, pick in (("UI process", lambda r, n: r["cpu"]["by_kind"].get(ui[n], 0.0)),
+                            ("web process", lambda r, n: r["cpu"]["by_kind"].get(
+                                "WebKitWebProcess", 0.0))):
+            table.add("bridge", f"CPU time per call, {label}", pick(app, "app") / calls["app"] * 1e6,
+                      pick(bare, "bare") / calls["bare"] * 1e6, "µs",
+                      note="all calls of the page, both modes")
 
 
 def unit_ns(benchmark, key):
@@ -237,9 +284,10 @@ def micro_rows(table, micro):
 
 def size_rows(table, sizes, desktop):
     steady = desktop.get("steady", {})
-    if steady.get("app") and steady.get("bare"):
+    if steady.get("app", {}).get("memory_runs") and steady.get("bare", {}).get("memory_runs"):
         table.add("size", "RSS of the UI process alone, after load",
-                  mb(steady["app"]["memory"]["ui_rss_kb"]), mb(steady["bare"]["memory"]["ui_rss_kb"]),
+                  mb(median_memory(steady["app"], "settled")["ui_rss_kb"]),
+                  mb(median_memory(steady["bare"], "settled")["ui_rss_kb"]),
                   "MiB", note="shared libraries counted in full")
     if not sizes:
         return
@@ -318,10 +366,13 @@ def main():
 
     parts = ["# Benchmark results", "", heading, "", table.markdown()]
     steady = desktop.get("steady", {})
-    if steady.get("app") and steady.get("bare"):
-        parts += ["", breakdown("PSS per process kind", pss_by_kind(steady["app"]["memory"]),
-                                pss_by_kind(steady["bare"]["memory"]), "MiB", 1 / 1024),
-                  "", breakdown(f"CPU time per process kind over {steady['app']['idle_s']} s idle",
+    if steady.get("app", {}).get("idle_cpu") and steady.get("bare", {}).get("idle_cpu"):
+        for when, label in (("settled", "after load"), ("quiet", "once quiet")):
+            parts += ["", breakdown(f"PSS per process kind, {label} (median launch)",
+                                    pss_by_kind(median_memory(steady["app"], when)),
+                                    pss_by_kind(median_memory(steady["bare"], when)), "MiB",
+                                    1 / 1024)]
+        parts += ["", breakdown(f"CPU time per process kind over {steady['app']['idle_s']} s idle",
                                 steady["app"]["idle_cpu"]["by_kind"],
                                 steady["bare"]["idle_cpu"]["by_kind"], "ms", 1000)]
     with open(args.markdown, "w", encoding="utf-8") as file:

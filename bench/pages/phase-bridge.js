@@ -37,14 +37,18 @@ addEventListener('load', async () => {
 
     // Sequential: one call at a time, each timed; batches of `batch` calls are timed too,
     // because a single round trip may be close to the clock's step.
+    // The time until call() returns is the page's side of sending.
     const samples = [];
+    const sends = [];
     const batches = [];
     const started = performance.now();
     for (let done = 0; done < config.sequential; done += config.batch) {
       const batchStart = performance.now();
       for (let i = 0; i < config.batch; i++) {
         const t = performance.now();
-        await call();
+        const answer = call();
+        sends.push(performance.now() - t);
+        await answer;
         samples.push(performance.now() - t);
       }
       batches.push((performance.now() - batchStart) / config.batch);
@@ -70,7 +74,7 @@ addEventListener('load', async () => {
     const concurrentMs = performance.now() - concurrentStart;
 
     benchReport({
-      bench: 'bridge', kind, resolution_ms: resolution, samples_ms: samples, batches_ms: batches,
+      bench: 'bridge', kind, resolution_ms: resolution, samples_ms: samples, sends_ms: sends, batches_ms: batches,
       batch: config.batch, sequential_total_ms: sequentialMs, concurrent: config.concurrent,
       inflight: config.inflight, concurrent_ms: concurrentMs,
     });
