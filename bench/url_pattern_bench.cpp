@@ -43,6 +43,26 @@ void BM_MatchOriginPatterns(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchOriginPatterns);
 
+// One parsed workspace address against one origin pattern, as the grant check calls it.
+void BM_MatchParsedUrl(benchmark::State& state, std::string_view pattern_text,
+                       std::string_view address) {
+  auto pattern = url::compile_origin_pattern(pattern_text);
+  auto parsed = url::parse(address);
+  if (!pattern || !parsed) {
+    state.SkipWithError("pattern or address did not compile");
+    return;
+  }
+  for (auto _ : state) {
+    bool matched = pattern->test(*parsed);
+    benchmark::DoNotOptimize(matched);
+  }
+}
+BENCHMARK_CAPTURE(BM_MatchParsedUrl, subdomain_match, "https://*.tovarel.com/*",
+                  "https://app.tovarel.com/some/path?x=1");
+BENCHMARK_CAPTURE(BM_MatchParsedUrl, exact_match, "https://tovarel.com/*", "https://tovarel.com/");
+BENCHMARK_CAPTURE(BM_MatchParsedUrl, other_host, "https://*.velmora.app/*",
+                  "https://app.tovarel.com/some/path?x=1");
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -18,6 +18,19 @@ bool label_matches(const CommandGrant& grant, std::string_view window_label,
   return false;
 }
 
+// A page makes many calls from one address, and parsing it is most of a call's cost, so the
+// last address parsed on each thread is kept. The reference stays valid until the next call on
+// the same thread.
+const base::Result<url::Url, url::ParseError>& parse_address(std::string_view address) {
+  thread_local std::string last_address;
+  thread_local std::optional<base::Result<url::Url, url::ParseError>> last;
+  if (!last || last_address != address) {
+    last.emplace(url::parse(address));
+    last_address.assign(address);
+  }
+  return *last;
+}
+
 // Tests the remote page address against the grants' patterns, parsing the address at most
 // once and testing each distinct pattern text at most once per call (equal texts compile to
 // equal patterns; a two-block list repeats every pattern).
@@ -26,7 +39,7 @@ class RemoteAddressTester {
   explicit RemoteAddressTester(std::string_view address) : address_(address) {}
 
   bool matches(const RemoteOrigin& origin) {
-    if (!parsed_) parsed_.emplace(url::parse(address_));
+    if (!parsed_) parsed_ = &parse_address(address_);
     if (!parsed_->ok()) return false;
     for (size_t i = 0; i < memo_count_; ++i)
       if (memo_[i].text == origin.pattern_text) return memo_[i].result;
@@ -41,7 +54,7 @@ class RemoteAddressTester {
     bool result;
   };
   std::string_view address_;
-  std::optional<base::Result<url::Url, url::ParseError>> parsed_;
+  const base::Result<url::Url, url::ParseError>* parsed_ = nullptr;
   std::array<Memo, 8> memo_{};
   size_t memo_count_ = 0;
 };

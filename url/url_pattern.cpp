@@ -1,6 +1,9 @@
 // UrlPattern: compiles an init record into eight components and matches URLs against them.
 #include "url/url_pattern.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "url/url_pattern_internal.h"
 
 namespace url {
@@ -170,12 +173,79 @@ std::optional<UrlPatternResult> UrlPattern::exec(const UrlPatternInit& input) co
 }
 
 bool UrlPattern::test(std::string_view input, std::optional<std::string_view> base_url) const {
-  auto texts = texts_of(input, base_url);
-  return texts && match_texts(*impl_, *texts, false);
+  std::optional<Url> base;
+  if (base_url) {
+    auto parsed = parse(*base_url);
+    if (!parsed) return false;
+    base = std::move(*parsed);
+  }
+  auto url = parse(input, base ? &*base : nullptr);
+  return url && test(*url);
 }
 
+namespace {
+
+// The port as matched: decimal digits, empty when the URL has none.
+class PortText {
+ public:
+  explicit PortText(std::optional<uint16_t> port) {
+    if (port)
+      size_ = static_cast<size_t>(std::to_chars(digits_, std::end(digits_), *port).ptr - digits_);
+  }
+  std::string_view view() const { return {digits_, size_}; }
+
+ private:
+  char digits_[5];
+  size_t size_ = 0;
+};
+
+// The serialised pathname, built on the stack unless it is long.
+class PathnameText {
+ public:
+  explicit PathnameText(const Url& url) {
+    if (url.has_opaque_path()) {
+      view_ = *url.opaque_path;
+      return;
+    }
+    size_t size = 0;
+    for (const std::string& segment : url.path) size += 1 + segment.size();
+    char* out = inline_.data();
+    if (size > inline_.size()) {
+      long_.resize(size);
+      out = long_.data();
+    }
+    view_ = {out, size};
+    for (const std::string& segment : url.path) {
+      *out++ = '/';
+      out = std::copy(segment.begin(), segment.end(), out);
+    }
+  }
+  PathnameText(const PathnameText&) = delete;
+  PathnameText& operator=(const PathnameText&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  std::array<char, 256> inline_;
+  std::string long_;
+  std::string_view view_;
+};
+
+}  // namespace
+
 bool UrlPattern::test(const Url& url) const {
-  return match_texts(*impl_, texts_of(url), false).has_value();
+  // The same texts as texts_of(url), without building strings; the components that tell
+  // origins apart go first.
+  const auto& c = impl_->components;
+  const auto matches = [&](Component which, std::string_view text) {
+    return c[static_cast<size_t>(which)].match(text, nullptr);
+  };
+  return matches(Component::Protocol, url.scheme) &&
+         matches(Component::Hostname, url.host ? std::string_view(*url.host) : "") &&
+         matches(Component::Port, PortText(url.port).view()) &&
+         matches(Component::Username, url.username) && matches(Component::Password, url.password) &&
+         matches(Component::Pathname, PathnameText(url).view()) &&
+         matches(Component::Search, url.query ? std::string_view(*url.query) : "") &&
+         matches(Component::Hash, url.fragment ? std::string_view(*url.fragment) : "");
 }
 
 base::Result<UrlPattern> compile_origin_pattern(std::string_view text) {

@@ -1,5 +1,5 @@
-// One compiled component: a full wildcard or fixed text matches by comparison, anything else
-// through an ICU regular expression.
+// One compiled component: fixed text, or fixed text around one full wildcard, matches by
+// comparison; anything else through an ICU regular expression.
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -31,6 +31,36 @@ class Utf8Text {
   UText* text_ = nullptr;
 };
 
+thread_local bool t_regex_only = false;
+
+bool is_plain(const Part& p) {
+  return p.modifier == Modifier::None && p.prefix.empty() && p.suffix.empty();
+}
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+bool has_ascii_letter(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); });
+}
+
+// What ".*" refuses: \n, \r, U+2028 and U+2029. Malformed UTF-8 never hides one of them, since
+// their bytes cannot be taken into a neighbouring ill-formed sequence.
+bool has_line_terminator(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (ch == '\n' || ch == '\r') return true;
+    if (ch == '\xE2' && i + 2 < s.size() && s[i + 1] == '\x80' &&
+        (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   // Full case folding, as ICU's case-insensitive regular expressions compare literals.
   icu::UnicodeString ua = icu::UnicodeString::fromUTF8(a);
@@ -39,6 +69,13 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+ScopedRegexOnly::ScopedRegexOnly() : previous_(t_regex_only) {
+  t_regex_only = true;
+}
+ScopedRegexOnly::~ScopedRegexOnly() {
+  t_regex_only = previous_;
+}
 
 CompiledComponent::CompiledComponent() = default;
 CompiledComponent::CompiledComponent(CompiledComponent&&) noexcept = default;
@@ -55,29 +92,16 @@ base::Result<CompiledComponent> CompiledComponent::compile(std::string_view inpu
   c.pattern_string_ = generate_pattern_string(*parts, options);
   c.has_regexp_groups_ = std::any_of(parts->begin(), parts->end(),
                                      [](const Part& p) { return p.type == PartType::Regexp; });
-  RegexAndNames generated = generate_regular_expression(*parts, options);
-  c.names_ = std::move(generated.names);
   for (const Part& p : *parts) {
     if (p.type == PartType::FixedText) continue;
+    c.names_.push_back(p.name);  // in the order of the regular expression's groups
     c.bare_optional_.push_back(p.modifier == Modifier::Optional && p.prefix.empty() &&
                                p.suffix.empty());
   }
 
-  const auto plain = [](const Part& p) {
-    return p.modifier == Modifier::None && p.prefix.empty() && p.suffix.empty();
-  };
-  if (parts->size() == 1 && (*parts)[0].type == PartType::FullWildcard && plain((*parts)[0])) {
-    c.kind_ = Kind::FullWildcard;
-    return c;
-  }
-  if (std::all_of(parts->begin(), parts->end(),
-                  [&](const Part& p) { return p.type == PartType::FixedText && plain(p); })) {
-    c.kind_ = Kind::FixedText;
-    for (const Part& p : *parts) c.fixed_text_ += p.value;
-    return c;
-  }
+  if (!t_regex_only && c.compile_comparison(*parts)) return c;
 
-  auto icu_syntax = translate_to_icu(generated.regex);
+  auto icu_syntax = translate_to_icu(generate_regular_expression(*parts, options).regex);
   if (!icu_syntax) return base::fail(icu_syntax.error());
   Utf8Text text(*icu_syntax);
   if (!text.get()) return base::fail("invalid regular expression");
@@ -92,19 +116,57 @@ base::Result<CompiledComponent> CompiledComponent::compile(std::string_view inpu
   return c;
 }
 
+bool CompiledComponent::compile_comparison(const std::vector<Part>& parts) {
+  if (std::all_of(parts.begin(), parts.end(),
+                  [](const Part& p) { return p.type == PartType::FixedText && is_plain(p); })) {
+    std::string text;
+    for (const Part& p : parts) text += p.value;
+    // ASCII text compares bytewise exactly as the regular expression compares code points.
+    if (!is_ascii(text)) return false;
+    kind_ = Kind::FixedText;
+    fixed_text_ = std::move(text);
+    return true;
+  }
+  const auto wildcard = std::find_if(parts.begin(), parts.end(),
+                                     [](const Part& p) { return p.type != PartType::FixedText; });
+  if (wildcard == parts.end() || wildcard->type != PartType::FullWildcard ||
+      wildcard->modifier != Modifier::None) {
+    return false;
+  }
+  std::string lead, trail;
+  for (auto p = parts.begin(); p != parts.end(); ++p) {
+    if (p == wildcard) continue;
+    if (p->type != PartType::FixedText || !is_plain(*p)) return false;
+    (p < wildcard ? lead : trail) += p->value;
+  }
+  lead += wildcard->prefix;
+  trail.insert(0, wildcard->suffix);
+  // Byte comparison equals the regular expression's only for ASCII text, and for text without
+  // letters when case is ignored (case folding maps other code points onto ASCII letters).
+  const auto comparable = [&](std::string_view s) {
+    return is_ascii(s) && !(ignore_case_ && has_ascii_letter(s));
+  };
+  if (!comparable(lead) || !comparable(trail)) return false;
+  kind_ = Kind::Wildcard;
+  fixed_text_ = std::move(lead);
+  trail_ = std::move(trail);
+  return true;
+}
+
 bool CompiledComponent::match(std::string_view input,
                               std::vector<std::optional<std::string>>* groups) const {
   switch (kind_) {
-    case Kind::FullWildcard:
-      // The wildcard's ".*" stops at line terminators, which canonical components never hold
-      // except through percent-encoding; keep the regex's meaning regardless.
-      if (input.find_first_of("\n\r") != std::string_view::npos ||
-          input.find("\xE2\x80\xA8") != std::string_view::npos ||
-          input.find("\xE2\x80\xA9") != std::string_view::npos) {
+    case Kind::Wildcard: {
+      if (input.size() < fixed_text_.size() + trail_.size() || !input.starts_with(fixed_text_) ||
+          !input.ends_with(trail_)) {
         return false;
       }
-      if (groups) groups->assign(1, std::string(input));
+      const std::string_view middle =
+          input.substr(fixed_text_.size(), input.size() - fixed_text_.size() - trail_.size());
+      if (has_line_terminator(middle)) return false;
+      if (groups) groups->assign(1, std::string(middle));
       return true;
+    }
     case Kind::FixedText:
       if (ignore_case_ ? !equal_ignoring_case(input, fixed_text_) : input != fixed_text_) {
         return false;

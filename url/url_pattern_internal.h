@@ -122,22 +122,46 @@ class CompiledComponent {
   bool has_regexp_groups() const { return has_regexp_groups_; }
   const std::vector<std::string>& names() const { return names_; }
 
+  // Whether matching goes through the regular expression rather than a comparison.
+  bool uses_regex() const { return kind_ == Kind::Regex; }
+
   // On a match fills groups (one entry per name; nullopt for a group that did not take part).
   bool match(std::string_view input, std::vector<std::optional<std::string>>* groups) const;
 
  private:
-  enum class Kind : uint8_t { FullWildcard, FixedText, Regex };
+  // FixedText compares with fixed_text_; Wildcard is fixed_text_, any run of characters but
+  // line terminators, then trail_ (".*" with fixed text around it, the shape of "*" and
+  // "*.example.com" and "/*").
+  enum class Kind : uint8_t { FixedText, Wildcard, Regex };
+
+  // Sets up FixedText or Wildcard when the parts allow it and their matching equals the
+  // regular expression's; false leaves the regular expression to be built.
+  bool compile_comparison(const std::vector<Part>& parts);
 
   Kind kind_ = Kind::FixedText;
   bool ignore_case_ = false;
   bool has_regexp_groups_ = false;
   std::string fixed_text_;
+  std::string trail_;
   std::string pattern_string_;
   std::vector<std::string> names_;
   // Per group: whether it is "(x)?" without prefix or suffix, which JavaScript leaves unset
   // rather than empty when x could only match the empty string there.
   std::vector<bool> bare_optional_;
   std::unique_ptr<icu::RegexPattern> regex_;
+};
+
+// While alive on a thread, components compiled on that thread always build and use their
+// regular expression, so tests can hold the comparison paths against it.
+class ScopedRegexOnly {
+ public:
+  ScopedRegexOnly();
+  ~ScopedRegexOnly();
+  ScopedRegexOnly(const ScopedRegexOnly&) = delete;
+  ScopedRegexOnly& operator=(const ScopedRegexOnly&) = delete;
+
+ private:
+  bool previous_;
 };
 
 // --- Canonicalisation and init processing (url_pattern_canonicalize.cpp) ---

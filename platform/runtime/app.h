@@ -91,6 +91,7 @@ class App {
   explicit App(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
  private:
+  friend struct AppAccess;
   std::shared_ptr<State> state_;
 };
 

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/runtime/app.h"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace platform {
-
-class App;
 
 struct ExternalUrl {
   std::string url;
@@ -75,7 +74,7 @@ class Window {
   WebKitWebView* web_view() const;
 
  private:
-  std::shared_ptr<App> app_;
+  App app_;
   std::string label_;
 };
 

@@ -181,7 +181,7 @@ fi
 
 mark pre-x
 # --- X server, session bus
-start xvfb Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset 5>"$run/display"
+start xvfb Xvfb -displayfd 5 -screen 0 "${VELMORA_TEST_SCREEN:-1280x800x24}" -nolisten tcp -noreset 5>"$run/display"
 
 mkdir -p "$run/dbus-services"
 if [[ -f /usr/share/dbus-1/services/org.a11y.Bus.service ]]; then

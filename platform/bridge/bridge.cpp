@@ -1,0 +1,179 @@
+#include "platform/bridge/bridge.h"
+
+#include <memory>
+
+#include "platform/bridge/request.h"
+#include "platform/local/local_address.h"
+#include "platform/runtime/app_state.h"
+#include "platform/runtime/invoke_key.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kRelayTemplate = R"JS((function (key) {
+  'use strict';
+  const handler = window.webkit.messageHandlers[HANDLER];
+  document.addEventListener(REQUEST, function (event) {
+    const body = event.detail;
+    if (typeof body !== 'string') return;
+    handler.postMessage({ key: key, url: window.location.href, body: body }).then(function (reply) {
+      if (typeof reply !== 'string') return;
+      document.dispatchEvent(new CustomEvent(RESPONSE, { detail: reply }));
+    }, function () {});
+  });
+})(KEY);
+)JS";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+struct BridgeBinding {
+  std::weak_ptr<App::State> app;
+  std::string window_label;
+};
+
+void delete_binding(gpointer data, GClosure*) {
+  delete static_cast<BridgeBinding*>(data);
+}
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+  if (value == nullptr || !jsc_value_is_string(value)) return std::nullopt;
+  g_autofree char* text = jsc_value_to_string(value);
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
+}
+
+// Holds the engine's reply object until the call is answered.
+class ReplyChannel {
+ public:
+  ReplyChannel(WebKitScriptMessageReply* reply, JSCContext* context, uint64_t id)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(GObjectPtr<JSCContext>::share(context)),
+        id_(id) {}
+  ~ReplyChannel() { webkit_script_message_reply_unref(reply_); }
+  ReplyChannel(const ReplyChannel&) = delete;
+  ReplyChannel& operator=(const ReplyChannel&) = delete;
+
+  void send(const CommandReply& reply) {
+    std::string text;
+    if (reply.ok && nlohmann::json::accept(reply.text)) {
+      text = success_reply(id_, reply.text);
+    } else {
+      text = failure_reply(id_, reply.ok ? "the command replied with invalid JSON" : reply.text);
+    }
+    g_autoptr(JSCValue) value = jsc_value_new_string(context_.get(), text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+  uint64_t id_;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto* binding = static_cast<BridgeBinding*>(data);
+  auto state = binding->app.lock();
+  // Anything that does not carry the key gets the engine's automatic empty reply, which the
+  // relay drops: no answer reaches the page and nothing runs.
+  if (!state || !jsc_value_is_object(message)) return TRUE;
+  auto key = string_property(message, "key");
+  if (!key || !keys_equal(*key, state->invoke_key)) return TRUE;
+  auto url = string_property(message, "url");
+  auto body = string_property(message, "body");
+  if (!url || !body) return TRUE;
+  auto parsed = parse_request(*body);
+  body.reset();
+  if (!parsed) return TRUE;
+
+  auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(message), parsed->id);
+  if (!parsed->request.ok()) {
+    channel->send(CommandReply::failure(parsed->request.error()));
+    return TRUE;
+  }
+  BridgeRequest& request = parsed->request.value();
+  context::PageOrigin origin = is_local_page_address(*url) ? context::PageOrigin::local(*url)
+                                                           : context::PageOrigin::remote(*url);
+  PageCall call(App(state), std::move(request.command), std::move(request.payload),
+                binding->window_label, binding->window_label, std::move(*url), std::move(origin),
+                [channel](CommandReply answer) { channel->send(answer); });
+  dispatch_page_call(*state, call);
+  return TRUE;
+}
+
+void add_main_world_script(WebKitUserContentManager* manager, std::string_view source) {
+  std::string text(source);
+  g_autoptr(WebKitUserScript) script =
+      webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+}
+
+}  // namespace
+
+std::string relay_script(std::string_view invoke_key) {
+  std::string script(kRelayTemplate);
+  replace_all(script, "HANDLER", json_string(kBridgeHandler));
+  replace_all(script, "REQUEST", json_string(kRequestEvent));
+  replace_all(script, "RESPONSE", json_string(kResponseEvent));
+  replace_all(script, "KEY", json_string(invoke_key));
+  return script;
+}
+
+void install_bridge(App::State& app, WebKitUserContentManager* manager,
+                    const std::string& window_label) {
+  std::string world(kBridgeWorld);
+  std::string handler(kBridgeHandler);
+  std::string relay = relay_script(app.invoke_key);
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+
+  std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message),
+                        new BridgeBinding{app.weak_from_this(), window_label}, delete_binding,
+                        GConnectFlags{});
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(),
+                                                                         world.c_str());
+
+  if (app.context.config.global_bridge && app.context.bridge_scripts) {
+    for (std::string_view source : *app.context.bridge_scripts)
+      add_main_world_script(manager, source);
+  }
+}
+
+void dispatch_page_call(App::State& app, PageCall& call) {
+  const std::string& command = call.command();
+  const auto& table = app.context.permissions.table;
+  auto refuse = [&] {
+    call.reply(CommandReply::failure("Command " + command + " not allowed by ACL"));
+  };
+  constexpr std::string_view kPlugin = "plugin:";
+  if (command.starts_with(kPlugin)) {
+    if (table.lookup(command, call.window_label(), call.webview_label(), call.origin()).empty()) {
+      return refuse();
+    }
+    std::string_view rest = std::string_view(command).substr(kPlugin.size());
+    size_t bar = rest.find('|');
+    if (bar != std::string_view::npos) {
+      auto facility = app.facilities.find(rest.substr(0, bar));
+      if (facility != app.facilities.end()) facility->second->handle(rest.substr(bar + 1), call);
+    }
+  } else {
+    if (table.gates_app_commands &&
+        table.lookup(command, call.window_label(), call.webview_label(), call.origin()).empty()) {
+      return refuse();
+    }
+    if (app.command_handler) app.command_handler(call);
+  }
+  if (!call.replied()) call.reply(CommandReply::failure("Command " + command + " not found"));
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The native side of the page bridge, installed in every window's content manager.
+//
+// It lives in a script world of its own: one top-frame script there holds the per-run invoke
+// key and relays the page API's request events to a message handler that only that world can
+// reach. Each message carries the key and the address the relaying document really has.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/app.h"
+
+namespace platform {
+
+inline constexpr std::string_view kBridgeWorld = "velmora-bridge";
+inline constexpr std::string_view kBridgeHandler = "velmora_bridge";
+inline constexpr std::string_view kRequestEvent = "velmora:ipc-request";
+inline constexpr std::string_view kResponseEvent = "velmora:ipc-response";
+
+// The relay script of the bridge's world, with the key in its closure.
+std::string relay_script(std::string_view invoke_key);
+
+// Adds the relay, its message handler and (with the global bridge on) the AppContext's page
+// scripts to manager, for the window labelled window_label.
+void install_bridge(App::State& app, WebKitUserContentManager* manager,
+                    const std::string& window_label);
+
+// Routes one call: "plugin:" commands through the permission table to the facilities, the rest
+// to the page-command handler; answers "Command {} not found" for what nothing handled.
+void dispatch_page_call(App::State& app, PageCall& call);
+
+}  // namespace platform

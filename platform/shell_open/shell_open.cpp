@@ -1,0 +1,58 @@
+#include "platform/shell_open/shell_open.h"
+
+#include <gtk/gtk.h>
+
+#include "platform/bridge/page_call.h"
+#include "platform/shell_open/open_target.h"
+#include "platform/window/window.h"
+
+namespace platform {
+
+namespace {
+
+bool names_a_program(const Payload& payload) {
+  const auto* json = std::get_if<nlohmann::json>(&payload);
+  if (json == nullptr || !json->is_object()) return false;
+  auto with = json->find("with");
+  return with != json->end() && !with->is_null();
+}
+
+class ShellOpen final : public Facility {
+ public:
+  std::string_view name() const override { return "shell"; }
+
+  bool handle(std::string_view command, PageCall& call) override {
+    if (command != "open") return false;
+    auto path = call.string_arg("path");
+    if (!path.ok()) {
+      call.reply(CommandReply::failure(path.error()));
+      return true;
+    }
+    if (names_a_program(call.payload())) {
+      call.reply(CommandReply::failure("a page may not choose the program that opens an address"));
+      return true;
+    }
+    if (!is_openable_target(*path)) {
+      call.reply(CommandReply::failure("the address `" + *path + "` may not be opened"));
+      return true;
+    }
+    GtkWindow* parent = nullptr;
+    if (auto window = call.app().window(call.window_label())) parent = window->native_window();
+    g_autoptr(GError) error = nullptr;
+    if (!gtk_show_uri_on_window(parent, path->c_str(), GDK_CURRENT_TIME, &error)) {
+      call.reply(CommandReply::failure(error != nullptr ? error->message
+                                                        : "the address could not be opened"));
+      return true;
+    }
+    call.reply(CommandReply::success("null"));
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Facility> make_shell_open_facility() {
+  return std::make_unique<ShellOpen>();
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#include "shell/about_window.h"
+
+#include <string>
+
+#include "context/constants.h"
+#include "platform/window/window.h"
+
+namespace shell {
+
+void show_about_window(platform::App& app) {
+  if (auto existing = app.window(velmora::kAboutWindowLabel)) {
+    // Only the focus: the page is not reloaded, and a failure is not the user's concern.
+    (void)existing->focus();
+    return;
+  }
+  platform::WindowBuilder builder(app, std::string(velmora::kAboutWindowLabel),
+                                  platform::LocalPath{std::string(velmora::kAboutPage)});
+  builder.title("Sobre " + std::string(velmora::kProductName))
+      .inner_size(340, 320)
+      .resizable(false)
+      .minimizable(false)
+      .maximizable(false)
+      .center();
+  auto built = std::move(builder).build();
+  (void)built;
+}
+
+}  // namespace shell

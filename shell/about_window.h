@@ -1,0 +1,11 @@
+// The small About window, labelled "about", showing the local page about.html.
+#pragma once
+
+#include "platform/runtime/app.h"
+
+namespace shell {
+
+// Focuses the About window when it is open, else opens it. Reports nothing.
+void show_about_window(platform::App& app);
+
+}  // namespace shell

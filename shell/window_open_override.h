@@ -1,0 +1,11 @@
+// The shell's page script that routes window.open to the open_in_new_window command.
+#pragma once
+
+#include "platform/window/window.h"
+
+namespace shell {
+
+// Appends the script to the builder's initialization scripts, for the main frame only.
+platform::WindowBuilder& add_window_open_override(platform::WindowBuilder& builder);
+
+}  // namespace shell

@@ -1,0 +1,73 @@
+#include "tests/integration/loopback_server.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::testing {
+
+LoopbackServer::LoopbackServer() {
+  service_ = g_threaded_socket_service_new(4);
+  g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, 0);
+  g_autoptr(GSocketAddress) bound = nullptr;
+  g_autoptr(GError) error = nullptr;
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                     G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error)) {
+    ADD_FAILURE() << "loopback server: " << error->message;
+    return;
+  }
+  port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+  g_signal_connect(service_, "run", G_CALLBACK(on_run), this);
+  g_socket_service_start(service_);
+}
+
+LoopbackServer::~LoopbackServer() {
+  g_socket_service_stop(service_);
+  g_socket_listener_close(G_SOCKET_LISTENER(service_));
+  g_signal_handlers_disconnect_by_data(service_, this);
+  g_object_unref(service_);
+}
+
+void LoopbackServer::route(const std::string& path, Route route) {
+  std::lock_guard lock(mutex_);
+  routes_[path] = std::move(route);
+}
+
+std::string LoopbackServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+LoopbackServer::Route LoopbackServer::find(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto it = routes_.find(path);
+  return it == routes_.end() ? Route{"<!doctype html><title>missing</title>", 0} : it->second;
+}
+
+gboolean LoopbackServer::on_run(GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                                gpointer self) {
+  auto* server = static_cast<LoopbackServer*>(self);
+  GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
+  g_autoptr(GDataInputStream) lines = g_data_input_stream_new(in);
+  g_data_input_stream_set_newline_type(lines, G_DATA_STREAM_NEWLINE_TYPE_ANY);
+  g_autofree char* request_line = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+  if (request_line == nullptr) return TRUE;
+  while (true) {
+    g_autofree char* header = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+    if (header == nullptr || header[0] == '\0') break;
+  }
+  std::string line(request_line);
+  size_t first = line.find(' ');
+  size_t second = line.find(' ', first + 1);
+  std::string path = first == std::string::npos ? "/" : line.substr(first + 1, second - first - 1);
+  Route route = server->find(path);
+  if (route.delay_ms > 0) g_usleep(route.delay_ms * 1000);
+  std::string response =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+      "Cache-Control: no-store\r\nConnection: close\r\nContent-Length: " +
+      std::to_string(route.html.size()) + "\r\n\r\n" + route.html;
+  GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+  g_output_stream_write_all(out, response.data(), response.size(), nullptr, nullptr, nullptr);
+  g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+  return TRUE;
+}
+
+}  // namespace platform::testing
