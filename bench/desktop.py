@@ -311,12 +311,17 @@ class Bench:
             "inflight": setting("BRIDGE_INFLIGHT", 100, 100),
         }
         self.results["settings"]["bridge"] = config
-        with open(os.path.join(self.pages, "bench-config.json"), "w", encoding="utf-8") as file:
-            json.dump(config, file)
         self.serve("bridge", isolated=True)
         go = os.path.join(self.pages, "bench-go")
         figures = {}
-        for engine in (self.app, self.bare):
+        # The bare engine twice: echoing `true`, and echoing a message of the bridge's shape
+        # and size, which parts the engine's cost of a larger message from the shell's own.
+        for name, engine, message in (("app", self.app, "true"), ("bare", self.bare, "true"),
+                                      ("bare_shaped", self.bare, "shaped")):
+            config["raw_message"] = message
+            with open(os.path.join(self.pages, "bench-config.json"), "w",
+                      encoding="utf-8") as file:
+                json.dump(config, file)
             try:
                 _, since, _, _ = self.launch_loaded(engine, echo=True)
                 quiet_after = self.wait_quiet(engine)
@@ -330,14 +335,14 @@ class Bench:
                     profiler.wait(timeout=60)
                 body["cpu"] = proctree.cpu_delta(before, proctree.cpu(engine.process.pid))
                 body["quiet_after_s"] = quiet_after
-                figures[engine.name] = body
+                figures[name] = body
             except RuntimeError as error:
-                figures[engine.name] = {"error": str(error)}
+                figures[name] = {"error": str(error)}
             finally:
                 engine.stop()
                 if os.path.exists(go):
                     os.remove(go)
-            log(f"bridge: {engine.name}")
+            log(f"bridge: {name}")
         self.results["bridge"] = figures
 
 

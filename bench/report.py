@@ -236,6 +236,14 @@ def bridge_rows(table, desktop, summary):
                   "µs", note="serialising and posting, in the web process")
     table.add("bridge", f"{app['inflight']} in flight", ours["calls_per_s"], raw["calls_per_s"],
               "calls/s", lower_is_better=False, note=f"{app['concurrent']} calls")
+    shaped = desktop["bridge"].get("bare_shaped")
+    if shaped and "error" not in shaped:
+        theirs = bridge_summary(shaped)
+        summary["bridge"]["bare_shaped"] = theirs
+        table.add("bridge", "p50 against a raw echo of a bridge-shaped message", ours["p50_us"],
+                  theirs["p50_us"], "µs", note="the same {key, url, body} the relay posts")
+        table.add("bridge", "100 in flight against the bridge-shaped echo", ours["calls_per_s"],
+                  theirs["calls_per_s"], "calls/s", lower_is_better=False)
     if "cpu" in app and "cpu" in bare:
         calls = {name: 1 + config["warmup"] + len(result["samples_ms"]) + result["concurrent"]
                  for name, result, config in (("app", app, desktop["settings"]["bridge"]),

@@ -14,8 +14,16 @@ addEventListener('load', async () => {
     kind = 'core.invoke is_desktop';
     call = () => window.__VELMORA__.core.invoke('is_desktop');
   } else if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmoraEcho) {
-    kind = 'raw message handler echo';
-    call = () => window.webkit.messageHandlers.velmoraEcho.postMessage(true);
+    const handler = window.webkit.messageHandlers.velmoraEcho;
+    if (config.raw_message === 'shaped') {
+      // What the shell's relay posts for is_desktop: its key, the page address and the body.
+      kind = 'raw echo of a bridge-shaped message';
+      const message = { key: 'k'.repeat(64), url: location.href, body: '1 {"cmd":"is_desktop","args":{}}' };
+      call = () => handler.postMessage(message).then((reply) => reply.key.length === 64);
+    } else {
+      kind = 'raw message handler echo';
+      call = () => handler.postMessage(true);
+    }
   } else {
     benchReport({ bench: 'bridge', error: 'no bridge in this page' });
     return;
