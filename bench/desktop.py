@@ -216,6 +216,8 @@ class Bench:
                     if mode == "cold":
                         engine.clear_data()
                     started, since, arrival, body = self.launch_loaded(engine)
+                    # Work done until load, which a busy machine stretches less than time.
+                    cpu = proctree.cpu_delta({}, proctree.cpu(engine.process.pid))
                     load = (body["timeOrigin"] + body["now"]) / 1000.0
                     page_request = self.server.first_request(since, "/")
                     samples[engine.name].append({
@@ -223,6 +225,8 @@ class Bench:
                         "page_request_ms": (page_request - started) * 1000.0,
                         "report_arrival_ms": (arrival - started) * 1000.0,
                         "navigation_ms": body["now"],
+                        "cpu_ms": cpu["cpu_s"] * 1000.0,
+                        "ui_cpu_ms": proctree.cpu_of(engine.process.pid) * 1000.0,
                     })
                     engine.stop()
             figures[mode] = samples
@@ -314,10 +318,12 @@ class Bench:
         self.serve("bridge", isolated=True)
         go = os.path.join(self.pages, "bench-go")
         figures = {}
-        # The bare engine twice: echoing `true`, and echoing a message of the bridge's shape
-        # and size, which parts the engine's cost of a larger message from the shell's own.
+        # The bare engine three times: echoing `true`; echoing a message of the bridge's shape
+        # and size, which parts the engine's cost of a larger message from the shell's own; and
+        # echoing the same text as one string, the cheapest form that message could take.
         for name, engine, message in (("app", self.app, "true"), ("bare", self.bare, "true"),
-                                      ("bare_shaped", self.bare, "shaped")):
+                                      ("bare_shaped", self.bare, "shaped"),
+                                      ("bare_string", self.bare, "string")):
             config["raw_message"] = message
             with open(os.path.join(self.pages, "bench-config.json"), "w",
                       encoding="utf-8") as file:

@@ -91,6 +91,15 @@ def cpu(root):
     return times
 
 
+def cpu_of(pid):
+    """utime+stime in seconds of one process."""
+    try:
+        fields, _ = _stat(pid)
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICK
+
+
 def cpu_delta(before, after):
     """CPU seconds spent between two cpu() readings, in total and per kind. A process that
     appeared in between counts from zero."""

@@ -110,7 +110,9 @@ def startup_rows(table, desktop):
         table.add("start-up", f"{mode}: exec → page load, median", median.get("app"),
                   median.get("bare"), "ms", TARGETS["startup"], note=note)
         for key, figure in (("page_request_ms", "exec → GET / at the server"),
-                            ("navigation_ms", "navigation start → page load")):
+                            ("navigation_ms", "navigation start → page load"),
+                            ("cpu_ms", "CPU time of the tree until load"),
+                            ("ui_cpu_ms", "CPU time of the UI process until load")):
             if not all(key in s for runs in samples.values() for s in runs):
                 continue
             part = {name: statistics.median(s[key] for s in runs)
@@ -187,9 +189,10 @@ def windows_rows(table, desktop):
         return
     memory = windows["memory"]
     note = f"{len(memory['processes'])} processes"
-    single = desktop.get("steady", {}).get("app")
-    if single:
-        note += f"; +{mb(memory['pss_kb'] - single['memory']['pss_kb']):.0f} MiB over one window"
+    single = desktop.get("steady", {}).get("app", {})
+    if single.get("memory_runs"):
+        one = median_memory(single, "settled")["pss_kb"]
+        note += f"; +{mb(memory['pss_kb'] - one):.0f} MiB over one window"
     table.add("memory", f"PSS with {windows['opened']} secondary windows open",
               mb(memory["pss_kb"]), None, "MiB", note=note)
 
@@ -199,6 +202,14 @@ def ui_kind(cpu):
     helpers = {"WebKitWebProcess", "WebKitNetworkProcess", "WebKitGPUProcess", "bwrap",
                "xdg-dbus-proxy"}
     return next((kind for kind in cpu["by_kind"] if kind not in helpers), "?")
+
+
+def cpu_per_call(result, config):
+    """CPU µs per call of the UI and of the web process over a page's whole run."""
+    calls = 1 + config["warmup"] + len(result["samples_ms"]) + result["concurrent"]
+    by_kind = result["cpu"]["by_kind"]
+    return {"UI process": by_kind.get(ui_kind(result["cpu"]), 0.0) / calls * 1e6,
+            "web process": by_kind.get("WebKitWebProcess", 0.0) / calls * 1e6}
 
 
 def bridge_summary(result):
@@ -236,25 +247,29 @@ def bridge_rows(table, desktop, summary):
                   "µs", note="serialising and posting, in the web process")
     table.add("bridge", f"{app['inflight']} in flight", ours["calls_per_s"], raw["calls_per_s"],
               "calls/s", lower_is_better=False, note=f"{app['concurrent']} calls")
-    shaped = desktop["bridge"].get("bare_shaped")
-    if shaped and "error" not in shaped:
-        theirs = bridge_summary(shaped)
-        summary["bridge"]["bare_shaped"] = theirs
-        table.add("bridge", "p50 against a raw echo of a bridge-shaped message", ours["p50_us"],
-                  theirs["p50_us"], "µs", note="the same {key, url, body} the relay posts")
-        table.add("bridge", "100 in flight against the bridge-shaped echo", ours["calls_per_s"],
+    for variant, label, note in (
+            ("bare_shaped", "a raw echo of a bridge-shaped message",
+             "the same {key, url, body} object the relay posts"),
+            ("bare_string", "a raw echo of that text as one string", "")):
+        other = desktop["bridge"].get(variant)
+        if not other or "error" in other:
+            continue
+        theirs = bridge_summary(other)
+        summary["bridge"][variant] = theirs
+        table.add("bridge", f"p50 against {label}", ours["p50_us"], theirs["p50_us"], "µs",
+                  note=note)
+        table.add("bridge", f"100 in flight against {label}", ours["calls_per_s"],
                   theirs["calls_per_s"], "calls/s", lower_is_better=False)
-    if "cpu" in app and "cpu" in bare:
-        calls = {name: 1 + config["warmup"] + len(result["samples_ms"]) + result["concurrent"]
-                 for name, result, config in (("app", app, desktop["settings"]["bridge"]),
-                                              ("bare", bare, desktop["settings"]["bridge"]))}
-        ui = {"app": ui_kind(app["cpu"]), "bare": ui_kind(bare["cpu"])}
-        for label, pick in (("UI process", lambda r, n: r["cpu"]["by_kind"].get(ui[n], 0.0)),
-                            ("web process", lambda r, n: r["cpu"]["by_kind"].get(
-                                "WebKitWebProcess", 0.0))):
-            table.add("bridge", f"CPU time per call, {label}", pick(app, "app") / calls["app"] * 1e6,
-                      pick(bare, "bare") / calls["bare"] * 1e6, "µs",
-                      note="all calls of the page, both modes")
+    per_call = {name: cpu_per_call(result, desktop["settings"]["bridge"])
+                for name, result in desktop["bridge"].items()
+                if isinstance(result, dict) and "cpu" in result}
+    if "app" in per_call and "bare" in per_call:
+        for process in ("UI process", "web process"):
+            others = [f"{variant[5:]} echo {per_call[variant][process]:.0f}"
+                      for variant in ("bare_shaped", "bare_string") if variant in per_call]
+            table.add("bridge", f"CPU time per call, {process}", per_call["app"][process],
+                      per_call["bare"][process], "µs",
+                      note="; ".join(["all calls of the page"] + others))
 
 
 def unit_ns(benchmark, key):

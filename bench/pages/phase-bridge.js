@@ -20,6 +20,10 @@ addEventListener('load', async () => {
       kind = 'raw echo of a bridge-shaped message';
       const message = { key: 'k'.repeat(64), url: location.href, body: '1 {"cmd":"is_desktop","args":{}}' };
       call = () => handler.postMessage(message).then((reply) => reply.key.length === 64);
+    } else if (config.raw_message === 'string') {
+      kind = 'raw echo of the same text as one string';
+      const message = 'k'.repeat(64) + ' ' + location.href + ' 1 {"cmd":"is_desktop","args":{}}';
+      call = () => handler.postMessage(message).then((reply) => reply.length === message.length);
     } else {
       kind = 'raw message handler echo';
       call = () => handler.postMessage(true);
