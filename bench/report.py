@@ -21,6 +21,26 @@ TARGETS = {"startup": 1.10, "memory": 1.10, "idle_cpu": 1.10, "bridge_p50": 1.20
 FINE_CLOCK_MS = 0.025
 
 
+METHOD = """How the figures are taken (bench/run-bench, on the test desktop of tests/env/sandbox):
+
+- Start-up: from just before exec to the workspace page's load event, as the page reports it
+  (performance.timeOrigin + performance.now(), posted to the fake server's /report); the shell
+  and the bare engine (bench/bare_engine: one GTK window, one web view, a persistent data folder,
+  the web-process sandbox on) alternate on the same page. Cold runs start from an empty data
+  folder. "GET /" is the page request's arrival at the server.
+- Memory: summed PSS (/proc/PID/smaps_rollup) of the UI process and everything below it (network
+  and web processes, bwrap, xdg-dbus-proxy), several launches each, the median launch shown.
+- Idle: utime+stime of the same tree over the idle window, which starts once the tree has spent
+  a whole second under 3 % of a core; wake-ups are the UI process's voluntary context switches
+  and its poll/ppoll calls under strace.
+- Bridge: a page in the main window times core.invoke("is_desktop") one call at a time and with
+  a fixed number in flight; the page is served cross-origin isolated so that its clock steps in
+  20 µs. The raw figures come from the same page in the bare engine, through a script message
+  handler with reply that echoes the message.
+- These are figures, not pass/fail checks; on a loaded machine wall-clock figures spread widely,
+  the CPU-time rows less so."""
+
+
 def load(folder, name):
     try:
         with open(os.path.join(folder, name), encoding="utf-8") as file:
@@ -387,7 +407,7 @@ def main():
         json.dump({"machine": machine, "rows": table.rows, "summary": summary, "micro": micro,
                    "desktop": desktop, "sizes": sizes}, file, indent=1)
 
-    parts = ["# Benchmark results", "", heading, "", table.markdown()]
+    parts = ["# Benchmark results", "", heading, "", table.markdown(), "", METHOD]
     steady = desktop.get("steady", {})
     if steady.get("app", {}).get("idle_cpu") and steady.get("bare", {}).get("idle_cpu"):
         for when, label in (("settled", "after load"), ("quiet", "once quiet")):
