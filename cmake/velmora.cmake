@@ -1,7 +1,10 @@
 # Project-wide flags for our own targets, and helpers for libraries and tests.
 set(VELMORA_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(VELMORA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # No vptr check: GTK programs export their symbols (--export-dynamic), so JavaScriptCore, built
+  # without RTTI, binds to our instrumented copies of std::shared_ptr internals and trips it.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -41,6 +44,10 @@ function(velmora_test name)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  if(ARG_DESKTOP)
+    # A test desktop with WebKit under the sanitizers keeps about two cores busy.
+    set_tests_properties(${name} PROPERTIES PROCESSORS 2)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "VELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELMORA_BINARY_DIR=${PROJECT_BINARY_DIR}")

@@ -41,16 +41,19 @@ class RemoteAddressTester {
   bool matches(const RemoteOrigin& origin) {
     if (!parsed_) parsed_ = &parse_address(address_);
     if (!parsed_->ok()) return false;
+    // Grant blocks copy their patterns, so most repeats are found without comparing texts.
     for (size_t i = 0; i < memo_count_; ++i)
-      if (memo_[i].text == origin.pattern_text) return memo_[i].result;
+      if (memo_[i].origin->pattern.same_compilation(origin.pattern)) return memo_[i].result;
+    for (size_t i = 0; i < memo_count_; ++i)
+      if (memo_[i].origin->pattern_text == origin.pattern_text) return memo_[i].result;
     const bool result = origin.pattern.test(parsed_->value());
-    if (memo_count_ < memo_.size()) memo_[memo_count_++] = {origin.pattern_text, result};
+    if (memo_count_ < memo_.size()) memo_[memo_count_++] = {&origin, result};
     return result;
   }
 
  private:
   struct Memo {
-    std::string_view text;
+    const RemoteOrigin* origin;
     bool result;
   };
   std::string_view address_;

@@ -1,6 +1,7 @@
 #include "shell/about_window.h"
 
 #include <string>
+#include <utility>
 
 #include "context/constants.h"
 #include "platform/window/window.h"
@@ -21,6 +22,7 @@ void show_about_window(platform::App& app) {
       .minimizable(false)
       .maximizable(false)
       .center();
+  // A build error is dropped: the user sees nothing happen.
   auto built = std::move(builder).build();
   (void)built;
 }

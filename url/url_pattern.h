@@ -64,6 +64,10 @@ class UrlPattern {
   bool test(std::string_view input, std::optional<std::string_view> base_url = {}) const;
   bool test(const Url& url) const;
 
+  // Whether both are copies of one compilation, so they match alike; cheaper than comparing
+  // pattern texts.
+  bool same_compilation(const UrlPattern& other) const { return impl_ == other.impl_; }
+
   struct Compiled;
 
  private:

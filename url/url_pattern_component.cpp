@@ -3,8 +3,10 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "url/url_pattern_internal.h"
 
@@ -30,6 +32,41 @@ class Utf8Text {
  private:
   UText* text_ = nullptr;
 };
+
+// The input as UTF-16 for the matcher, which steps through UTF-16 in constant time where a
+// UTF-8 UText re-indexes on every backtrack, with the byte offset of each unit so groups are
+// cut from the original bytes. Ill-formed UTF-8 becomes U+FFFD, as a UTF-8 UText reads it.
+class Utf16Text {
+ public:
+  explicit Utf16Text(std::string_view s) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    const auto length = static_cast<int32_t>(s.size());
+    offsets_.reserve(s.size() + 1);
+    for (int32_t i = 0; i < length;) {
+      const int32_t start = i;
+      UChar32 c;
+      U8_NEXT(bytes, i, length, c);
+      if (c < 0) c = 0xFFFD;
+      text_.append(c);
+      offsets_.resize(static_cast<size_t>(text_.length()), start);
+    }
+    offsets_.push_back(length);
+  }
+  const icu::UnicodeString& text() const { return text_; }
+  // Byte offset of a UTF-16 index the matcher reports (always on a code point boundary).
+  size_t byte_offset(int32_t index) const {
+    return static_cast<size_t>(offsets_[static_cast<size_t>(index)]);
+  }
+
+ private:
+  icu::UnicodeString text_;
+  std::vector<int32_t> offsets_;
+};
+
+// Bounds the backtracking a pattern can force: several adjacent wildcards are exponential in
+// the input's length when the match fails. The limit counts engine steps (ICU checks it every
+// 10,000), so whether a match runs out does not depend on the machine or its load.
+constexpr int32_t kMatchStepLimit = 100;
 
 thread_local bool t_regex_only = false;
 
@@ -176,20 +213,26 @@ bool CompiledComponent::match(std::string_view input,
     case Kind::Regex:
       break;
   }
+  return match_regex(input, groups);
+}
+
+bool CompiledComponent::match_regex(std::string_view input,
+                                    std::vector<std::optional<std::string>>* groups) const {
   if (input.size() > INT32_MAX) return false;
-  Utf8Text text(input);
-  if (!text.get()) return false;
+  const Utf16Text text(input);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(regex_->matcher(status));
+  std::unique_ptr<icu::RegexMatcher> matcher(regex_->matcher(text.text(), status));
   if (U_FAILURE(status) || !matcher) return false;
-  matcher->reset(text.get());
+  matcher->setTimeLimit(kMatchStepLimit, status);
+  if (U_FAILURE(status)) return false;
+  // Running out of steps (U_REGEX_TIME_OUT) or backtracking stack is no match.
   if (!matcher->matches(status) || U_FAILURE(status)) return false;
   if (!groups) return true;
   groups->clear();
   int32_t count = matcher->groupCount();
   for (int32_t i = 1; i <= count && static_cast<size_t>(i) <= names_.size(); ++i) {
-    int64_t start = matcher->start64(i, status);
-    int64_t end = matcher->end64(i, status);
+    int32_t start = matcher->start(i, status);
+    int32_t end = matcher->end(i, status);
     // JavaScript rejects an empty iteration of "(x)?", so such a group stays unset.
     bool unset = start == end && bare_optional_[static_cast<size_t>(i - 1)];
     if (U_FAILURE(status) || start < 0 || unset) {
@@ -197,8 +240,8 @@ bool CompiledComponent::match(std::string_view input,
       groups->push_back(std::nullopt);
       continue;
     }
-    groups->push_back(
-        std::string(input.substr(static_cast<size_t>(start), static_cast<size_t>(end - start))));
+    const size_t from = text.byte_offset(start);
+    groups->push_back(std::string(input.substr(from, text.byte_offset(end) - from)));
   }
   return true;
 }

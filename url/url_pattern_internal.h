@@ -137,6 +137,8 @@ class CompiledComponent {
   // Sets up FixedText or Wildcard when the parts allow it and their matching equals the
   // regular expression's; false leaves the regular expression to be built.
   bool compile_comparison(const std::vector<Part>& parts);
+  // Kept out of match() so the comparison paths stay a small call.
+  bool match_regex(std::string_view input, std::vector<std::optional<std::string>>* groups) const;
 
   Kind kind_ = Kind::FixedText;
   bool ignore_case_ = false;

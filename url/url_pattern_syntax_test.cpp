@@ -177,6 +177,12 @@ TEST(UrlPatternComponent, Matching) {
       {"/:a+", false, "/x/y/z", true, {"x/y/z"}},
       {"/:a+", false, "/", false, {}},
       {"/caf\xC3\xA9/:n", false, "/caf\xC3\xA9/\xE2\x98\x83", true, {"\xE2\x98\x83"}},
+      // Groups are cut from the input's bytes after a pair of UTF-16 units and ill-formed bytes.
+      {"/:a/:b",
+       false,
+       "/\xF0\x9D\x84\x9E/x\xFFy\xE2\x98",
+       true,
+       {"\xF0\x9D\x84\x9E", "x\xFFy\xE2\x98"}},
       {"/([[a-z]--a])", false, "/z", true, {"z"}},
       {"/([[a-z]--a])", false, "/a", false, {}},
       {"/(\\d+)", false, "/\xD9\xA3", false, {}},  // Arabic-Indic digit is not \d

@@ -144,6 +144,28 @@ TEST(UrlPattern, InitRecords) {
   EXPECT_FALSE(p->exec(input));  // a failure while matching is no match
 }
 
+// Each "*" of "****r" is a group "(.*)"; failing inputs make the engine backtrack through every
+// way of splitting them, which must end in a definite answer rather than run on.
+TEST(UrlPattern, AdjacentWildcardsGiveADefiniteAnswer) {
+  auto p = UrlPattern::compile("https://****r");
+  ASSERT_TRUE(p) << p.error();
+  std::string long_host;
+  while (long_host.size() < 199) long_host += "abcdefgh.";
+  long_host.resize(199);
+  const struct {
+    std::string host;
+    bool matches;
+  } cases[] = {
+      {"xn--nxasmq6b.velmora.app", false},
+      {"xn--nxasmq6b.velmora.apr", true},
+      {long_host + "p", false},
+      {long_host + "r", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(p->test("https://" + c.host + "/"), c.matches) << c.host;
+  }
+}
+
 TEST(UrlPattern, CompileErrors) {
   struct Case {
     std::string_view pattern;

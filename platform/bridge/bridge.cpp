@@ -17,7 +17,7 @@ constexpr std::string_view kRelayTemplate = R"JS((function (key) {
   document.addEventListener(REQUEST, function (event) {
     const body = event.detail;
     if (typeof body !== 'string') return;
-    handler.postMessage({ key: key, url: window.location.href, body: body }).then(function (reply) {
+    handler.postMessage(key + '\n' + window.location.href + '\n' + body).then(function (reply) {
       if (typeof reply !== 'string') return;
       document.dispatchEvent(new CustomEvent(RESPONSE, { detail: reply }));
     }, function () {});
@@ -40,12 +40,20 @@ void delete_binding(gpointer data, GClosure*) {
   delete static_cast<BridgeBinding*>(data);
 }
 
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
-  if (value == nullptr || !jsc_value_is_string(value)) return std::nullopt;
-  g_autofree char* text = jsc_value_to_string(value);
-  if (text == nullptr) return std::nullopt;
-  return std::string(text);
+struct RelayedMessage {
+  std::string_view key;
+  std::string_view url;
+  std::string_view body;
+};
+
+// "<key>\n<page address>\n<request>"; a serialised address holds no line break.
+std::optional<RelayedMessage> split_message(std::string_view text) {
+  size_t first = text.find('\n');
+  if (first == std::string_view::npos) return std::nullopt;
+  size_t second = text.find('\n', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  return RelayedMessage{text.substr(0, first), text.substr(first + 1, second - first - 1),
+                        text.substr(second + 1)};
 }
 
 // Holds the engine's reply object until the call is answered.
@@ -82,14 +90,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto state = binding->app.lock();
   // Anything that does not carry the key gets the engine's automatic empty reply, which the
   // relay drops: no answer reaches the page and nothing runs.
-  if (!state || !jsc_value_is_object(message)) return TRUE;
-  auto key = string_property(message, "key");
-  if (!key || !keys_equal(*key, state->invoke_key)) return TRUE;
-  auto url = string_property(message, "url");
-  auto body = string_property(message, "body");
-  if (!url || !body) return TRUE;
-  auto parsed = parse_request(*body);
-  body.reset();
+  if (!state || !jsc_value_is_string(message)) return TRUE;
+  g_autofree char* text = jsc_value_to_string(message);
+  auto parts = split_message(text != nullptr ? std::string_view(text) : std::string_view());
+  if (!parts || !keys_equal(parts->key, state->invoke_key)) return TRUE;
+  std::string url(parts->url);
+  auto parsed = parse_request(parts->body);
   if (!parsed) return TRUE;
 
   auto channel = std::make_shared<ReplyChannel>(reply, jsc_value_get_context(message), parsed->id);
@@ -98,10 +104,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   BridgeRequest& request = parsed->request.value();
-  context::PageOrigin origin = is_local_page_address(*url) ? context::PageOrigin::local(*url)
-                                                           : context::PageOrigin::remote(*url);
+  context::PageOrigin origin = is_local_page_address(url) ? context::PageOrigin::local(url)
+                                                          : context::PageOrigin::remote(url);
   PageCall call(App(state), std::move(request.command), std::move(request.payload),
-                binding->window_label, binding->window_label, std::move(*url), std::move(origin),
+                binding->window_label, binding->window_label, std::move(url), std::move(origin),
                 [channel](CommandReply answer) { channel->send(answer); });
   dispatch_page_call(*state, call);
   return TRUE;

@@ -2,7 +2,8 @@
 //
 // It lives in a script world of its own: one top-frame script there holds the per-run invoke
 // key and relays the page API's request events to a message handler that only that world can
-// reach. Each message carries the key and the address the relaying document really has.
+// reach. Each message is the text "<key>\n<address>\n<request>": the key, the address the
+// relaying document really has, and the page API's request detail.
 #pragma once
 
 #include <webkit2/webkit2.h>

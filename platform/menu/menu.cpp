@@ -335,6 +335,57 @@ void add_predefined_actions(GtkApplication* app) {
   }
 }
 
+// --- editing keys in web pages
+
+// A GTK window runs its accelerators before the focused widget sees the key. For the editing
+// keys that would take Ctrl+C, Ctrl+Z and the rest away from the page (its own keydown
+// handlers, e.g. an editor's undo) and could reorder them against the keys typed around them.
+// So while a web view has the focus it gets those keys first, as in a browser; the
+// accelerator runs only when the page leaves the key unhandled.
+constexpr const char* kEditingActions[] = {"app.undo", "app.redo",  "app.cut",
+                                           "app.copy", "app.paste", "app.select-all"};
+constexpr const char* kKeysHooked = "velmora-menu-editing-keys";
+
+bool is_editing_accel(GtkApplication* app, const GdkEventKey* event) {
+  GdkModifierType mods = GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
+  g_autofree gchar* accel = gtk_accelerator_name(gdk_keyval_to_lower(event->keyval), mods);
+  g_auto(GStrv) actions = gtk_application_get_actions_for_accel(app, accel);
+  for (gchar** a = actions; a != nullptr && *a != nullptr; ++a) {
+    for (const char* editing : kEditingActions) {
+      if (g_strcmp0(*a, editing) == 0) return true;
+    }
+  }
+  return false;
+}
+
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer app) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  GtkWidget* focus = gtk_window_get_focus(window);
+  if (focus == nullptr || !WEBKIT_IS_WEB_VIEW(focus)) return FALSE;
+  if (!is_editing_accel(GTK_APPLICATION(app), event)) return FALSE;
+  return gtk_window_propagate_key_event(window, event);
+}
+
+void hook_editing_keys(GtkWindow* window, GtkApplication* app) {
+  if (g_object_get_data(G_OBJECT(window), kKeysHooked) != nullptr) return;
+  g_object_set_data(G_OBJECT(window), kKeysHooked, GINT_TO_POINTER(1));
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), app);
+}
+
+void on_window_added(GtkApplication* app, GtkWindow* window, gpointer) {
+  hook_editing_keys(window, app);
+}
+
+void hook_editing_keys_of_all_windows(GtkApplication* app) {
+  if (g_object_get_data(G_OBJECT(app), kKeysHooked) == nullptr) {
+    g_object_set_data(G_OBJECT(app), kKeysHooked, GINT_TO_POINTER(1));
+    g_signal_connect(app, "window-added", G_CALLBACK(on_window_added), nullptr);
+  }
+  for (GList* l = gtk_application_get_windows(app); l != nullptr; l = l->next) {
+    hook_editing_keys(GTK_WINDOW(l->data), app);
+  }
+}
+
 }  // namespace
 
 std::string default_title(PredefinedKind kind, const std::string& app_name) {
@@ -369,6 +420,7 @@ base::Status install_menu_bar(GtkApplication* app, const Menu& menu, const std::
              delete_binding<CustomBinding>);
   add_action(app, kDisabledItemAction, G_VARIANT_TYPE_STRING, false, nullptr, nullptr, nullptr);
   add_action(app, kDisabledSubmenuAction, nullptr, false, nullptr, nullptr, nullptr);
+  hook_editing_keys_of_all_windows(app);
   gtk_application_set_menubar(app, G_MENU_MODEL(bar));
   return {};
 }

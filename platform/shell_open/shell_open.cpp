@@ -4,7 +4,6 @@
 
 #include "platform/bridge/page_call.h"
 #include "platform/shell_open/open_target.h"
-#include "platform/window/window.h"
 
 namespace platform {
 
@@ -36,10 +35,9 @@ class ShellOpen final : public Facility {
       call.reply(CommandReply::failure("the address `" + *path + "` may not be opened"));
       return true;
     }
-    GtkWindow* parent = nullptr;
-    if (auto window = call.app().window(call.window_label())) parent = window->native_window();
+    // No parent window: GTK 3 exports a parent's handle for the portal and never frees it.
     g_autoptr(GError) error = nullptr;
-    if (!gtk_show_uri_on_window(parent, path->c_str(), GDK_CURRENT_TIME, &error)) {
+    if (!gtk_show_uri_on_window(nullptr, path->c_str(), GDK_CURRENT_TIME, &error)) {
       call.reply(CommandReply::failure(error != nullptr ? error->message
                                                         : "the address could not be opened"));
       return true;

@@ -16,35 +16,38 @@ LoopbackServer::LoopbackServer() {
     return;
   }
   port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_signal_connect(service_, "run", G_CALLBACK(on_run), this);
+  // The workers hold the service, so the routes live as long as the last of them.
+  g_signal_connect_data(
+      service_, "run", G_CALLBACK(on_run), new std::shared_ptr<Routes>(routes_),
+      +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Routes>*>(data); },
+      GConnectFlags{});
   g_socket_service_start(service_);
 }
 
 LoopbackServer::~LoopbackServer() {
   g_socket_service_stop(service_);
   g_socket_listener_close(G_SOCKET_LISTENER(service_));
-  g_signal_handlers_disconnect_by_data(service_, this);
   g_object_unref(service_);
 }
 
 void LoopbackServer::route(const std::string& path, Route route) {
-  std::lock_guard lock(mutex_);
-  routes_[path] = std::move(route);
+  std::lock_guard lock(routes_->mutex);
+  routes_->by_path[path] = std::move(route);
 }
 
 std::string LoopbackServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-LoopbackServer::Route LoopbackServer::find(const std::string& path) {
-  std::lock_guard lock(mutex_);
-  auto it = routes_.find(path);
-  return it == routes_.end() ? Route{"<!doctype html><title>missing</title>", 0} : it->second;
+LoopbackServer::Route LoopbackServer::Routes::find(const std::string& path) {
+  std::lock_guard lock(mutex);
+  auto it = by_path.find(path);
+  return it == by_path.end() ? Route{"<!doctype html><title>missing</title>", 0} : it->second;
 }
 
 gboolean LoopbackServer::on_run(GThreadedSocketService*, GSocketConnection* connection, GObject*,
-                                gpointer self) {
-  auto* server = static_cast<LoopbackServer*>(self);
+                                gpointer data) {
+  Routes& routes = **static_cast<std::shared_ptr<Routes>*>(data);
   GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
   g_autoptr(GDataInputStream) lines = g_data_input_stream_new(in);
   g_data_input_stream_set_newline_type(lines, G_DATA_STREAM_NEWLINE_TYPE_ANY);
@@ -58,7 +61,7 @@ gboolean LoopbackServer::on_run(GThreadedSocketService*, GSocketConnection* conn
   size_t first = line.find(' ');
   size_t second = line.find(' ', first + 1);
   std::string path = first == std::string::npos ? "/" : line.substr(first + 1, second - first - 1);
-  Route route = server->find(path);
+  Route route = routes.find(path);
   if (route.delay_ms > 0) g_usleep(route.delay_ms * 1000);
   std::string response =
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -26,13 +27,17 @@ class LoopbackServer {
   std::string url(const std::string& path) const;
 
  private:
-  static gboolean on_run(GThreadedSocketService*, GSocketConnection*, GObject*, gpointer self);
-  Route find(const std::string& path);
+  // Shared with the service's worker threads, which may outlive this object.
+  struct Routes {
+    std::mutex mutex;
+    std::map<std::string, Route> by_path;
+    Route find(const std::string& path);
+  };
+  static gboolean on_run(GThreadedSocketService*, GSocketConnection*, GObject*, gpointer routes);
 
   GSocketService* service_ = nullptr;
   uint16_t port_ = 0;
-  std::mutex mutex_;
-  std::map<std::string, Route> routes_;
+  std::shared_ptr<Routes> routes_ = std::make_shared<Routes>();
 };
 
 }  // namespace platform::testing

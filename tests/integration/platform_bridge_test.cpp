@@ -243,8 +243,11 @@ TEST_F(BridgeTest, CrossOriginFramesCannotReachTheHandler) {
   std::string srcdoc = "<script>" + probe + "</script>";
   std::string escaped;
   for (char c : srcdoc) escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
+  // The top page gathers the frames' reports from the start.
   const std::string html =
-      "<!doctype html><title>top</title><body>"
+      "<!doctype html><title>top</title><script>window.reports = [];"
+      "addEventListener('message', (e) => { if (typeof e.data === 'string' &&"
+      " e.data.startsWith('{')) window.reports.push(JSON.parse(e.data)); });</script><body>"
       "<iframe sandbox=\"allow-scripts\" srcdoc=\"" +
       escaped +
       "\"></iframe>"
@@ -254,15 +257,11 @@ TEST_F(BridgeTest, CrossOriginFramesCannotReachTheHandler) {
   Window main =
       app_.open_html("main", html + data_frame + "\"></iframe>", "https://app.tovarel.com/");
 
-  json reports = run_js(main.web_view(), R"(
-    const reports = [];
-    await new Promise((resolve) => {
-      window.addEventListener('message', (event) => {
-        if (typeof event.data === 'string' && event.data.startsWith('{')) reports.push(JSON.parse(event.data));
-        if (reports.length === 2) resolve();
-      });
-    });
-    return reports;)");
+  json reports;
+  pump_until([&] {
+    reports = run_js(main.web_view(), "return window.reports;");
+    return reports.size() == 2;
+  });
   ASSERT_EQ(reports.size(), 2u) << reports;
   for (const auto& tried : reports) {
     EXPECT_EQ(tried["own"], "undefined");
@@ -312,17 +311,23 @@ TEST_F(BridgeTest, MessagesWithoutTheKeyHaveNoEffect) {
   Window main = app_.open_local("main", "index.html");
   std::string world(kBridgeWorld);
   const std::string post = "return await window.webkit.messageHandlers.velmora_bridge.postMessage";
+  const std::string request = R"(1 {"cmd":"steal","args":{}})";
+  auto message = [&](const std::string& key) {
+    return json(key + "\n" + "velmora://localhost/index.html\n" + request).dump();
+  };
   struct Case {
     const char* name;
     std::string message_js;
   };
   const Case cases[] = {
-      {"no key", R"(({url: location.href, body: '1 {"cmd":"steal","args":{}}'}))"},
-      {"wrong key", R"(({key: 'x', url: location.href, body: '1 {"cmd":"steal","args":{}}'}))"},
-      {"key of another length",
-       "({key: '" + invoke_key() + "0', url: location.href, body: '1 {\"cmd\":\"steal\"}'})"},
-      {"key as a number", R"(({key: 1, url: location.href, body: '1 {"cmd":"steal","args":{}}'}))"},
-      {"not an object", R"('1 {"cmd":"steal","args":{}}')"},
+      {"no key", message("")},
+      {"wrong key", message("x")},
+      {"key of another length", message(invoke_key() + "0")},
+      {"key cut short", message(invoke_key().substr(1))},
+      {"key without the rest", json(invoke_key()).dump()},
+      {"an object with the key",
+       "({key: '" + invoke_key() + "', url: location.href, body: '" + request + "'})"},
+      {"the request alone", json(request).dump()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run_js(main.web_view(), post + "(" + c.message_js + ");", world.c_str()), nullptr)
@@ -330,11 +335,8 @@ TEST_F(BridgeTest, MessagesWithoutTheKeyHaveNoEffect) {
   }
   EXPECT_EQ(calls_of("steal"), 0u);
   // The same route with the key is answered: the cases above failed for want of it.
-  json answered = run_js(
-      main.web_view(),
-      post + "({key: '" + invoke_key() + "', url: location.href, body: '9 {\"cmd\":\"steal\"}'});",
-      world.c_str());
-  EXPECT_EQ(answered, R"({"id":9,"ok":false,"error":"Command steal not found"})");
+  json answered = run_js(main.web_view(), post + "(" + message(invoke_key()) + ");", world.c_str());
+  EXPECT_EQ(answered, R"({"id":1,"ok":false,"error":"Command steal not found"})");
   EXPECT_EQ(calls_of("steal"), 1u);
 }
 

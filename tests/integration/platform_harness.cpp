@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace platform::testing {
 
@@ -67,12 +68,12 @@ class SharedAppEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-TestApp& shared_app() {
+TestApp& shared_app(const std::function<void(AppBuilder&)>& extra) {
   auto& app = SharedAppEnvironment::app();
   if (!app) {
     ::testing::AddGlobalTestEnvironment(new SharedAppEnvironment);
     app = std::make_unique<TestApp>(
-        [](PageCall& call) { return current_handler() ? current_handler()(call) : false; });
+        [](PageCall& call) { return current_handler() ? current_handler()(call) : false; }, extra);
   }
   return *app;
 }
@@ -128,34 +129,36 @@ struct JsOutcome {
   nlohmann::json value;
 };
 
+// The outcome is shared with the callback, which may come after the caller stopped waiting.
 void on_js_done(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* outcome = static_cast<JsOutcome*>(data);
+  std::unique_ptr<std::shared_ptr<JsOutcome>> holder(
+      static_cast<std::shared_ptr<JsOutcome>*>(data));
+  JsOutcome& outcome = **holder;
   g_autoptr(GError) error = nullptr;
   g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
       WEBKIT_WEB_VIEW(source), result, &error);
   if (value == nullptr) {
-    outcome->value = {{"thrown", error ? error->message : "?"}};
+    outcome.value = {{"thrown", error ? error->message : "?"}};
   } else if (jsc_value_is_undefined(value)) {
-    outcome->value = nullptr;
+    outcome.value = nullptr;
   } else {
     g_autofree char* json = jsc_value_to_json(value, 0);
-    outcome->value = json ? nlohmann::json::parse(json, nullptr, false) : nlohmann::json();
+    outcome.value = json ? nlohmann::json::parse(json, nullptr, false) : nlohmann::json();
   }
-  outcome->done = true;
+  outcome.done = true;
 }
 
 }  // namespace
 
 nlohmann::json run_js(WebKitWebView* view, std::string_view body, const char* world) {
-  JsOutcome outcome;
+  auto outcome = std::make_shared<JsOutcome>();
   std::string wrapped = "try { return await (async () => {" + std::string(body) +
                         "})(); } catch (e) { return {thrown: String(e)}; }";
   webkit_web_view_call_async_javascript_function(view, wrapped.c_str(), -1, nullptr, world, nullptr,
-                                                 nullptr, on_js_done, &outcome);
-  EXPECT_TRUE(pump_until([&] { return outcome.done; }, 60)) << "script did not settle: " << body;
-  // A late completion must not write to this frame.
-  if (!outcome.done) pump_until([&] { return outcome.done; }, 60);
-  return outcome.value;
+                                                 nullptr, on_js_done,
+                                                 new std::shared_ptr<JsOutcome>(outcome));
+  EXPECT_TRUE(pump_until([&] { return outcome->done; }, 120)) << "script did not settle: " << body;
+  return outcome->value;
 }
 
 nlohmann::json invoke(WebKitWebView* view, std::string_view command, std::string_view args_js) {

@@ -49,7 +49,8 @@ class TestApp {
 };
 
 // The process's app, built on first use; its page-command handler calls the one set here.
-TestApp& shared_app();
+// extra adds registrations to the builder when this call builds the app.
+TestApp& shared_app(const std::function<void(AppBuilder&)>& extra = {});
 void set_command_handler(CommandHandler handler);
 
 // Replaces the page of view with html at base_url and waits for it to load.

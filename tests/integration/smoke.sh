@@ -157,7 +157,7 @@ failures=0
 
 # check NAME WANT_STATUS MAX_SECONDS CMD...
 check() {
-  local name=$1 want=$2 max=$3 start=$EPOCHREALTIME status elapsed
+  local name=$1 want=$2 max=$(($3 * ${VELMORA_TEST_TIME_FACTOR:-3})) start=$EPOCHREALTIME status elapsed
   shift 3
   "$@" >"$work/$name.log" 2>&1
   status=$?

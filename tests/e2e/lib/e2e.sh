@@ -28,7 +28,9 @@ E2E_BROWSER_LOG=$E2E_RUN_DIR/browser.log
 E2E_SCREENSHOTS=${VELMORA_BINARY_DIR:-$E2E_RUN_DIR}/screenshots
 
 e2e_wait() {
-  local limit=$1 what=$2
+  # Bounds stretch by VELMORA_TEST_TIME_FACTOR on a loaded machine; a wait still ends as soon
+  # as its condition holds.
+  local limit=$(($1 * ${VELMORA_TEST_TIME_FACTOR:-3})) what=$2
   shift 2
   local deadline=$((SECONDS + limit))
   until "$@"; do

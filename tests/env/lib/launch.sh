@@ -60,7 +60,7 @@ chmod 0755 "$run"
 # timeout runs in its own process group and signals that whole group, so an
 # interrupt of this script is passed on to it rather than left behind.
 exec 3<&0
-timeout --kill-after=5 "$timeout_s" \
+timeout --kill-after=20 "$timeout_s" \
   unshare --mount --net --pid --fork --mount-proc --kill-child -- \
   /bin/bash "$here/session.sh" "$mode" "$run" "$keyring" "$scenario" "$test_ca" "$@" <&3 &
 runner=$!

@@ -1,6 +1,10 @@
-#include "platform/tray/tray_event.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/tray/tray.h"
+#include "platform/tray/tray_event.h"
 
 namespace platform {
 namespace {
@@ -56,6 +60,13 @@ TEST(TrayEventFromButton, IgnoresMultiClickPressesAndOtherButtons) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " button " << c.button);
     EXPECT_FALSE(tray_event_from_button(button_event(c.type, c.button), "42-1", {}).has_value());
   }
+}
+
+TEST(TrayIconBuilder, NumbersTheProcesssIconsFromOne) {
+  // Building needs a running app; making builders does not.
+  const std::string pid = std::to_string(getpid());
+  EXPECT_EQ(TrayIconBuilder(App(nullptr)).id(), pid + "-1");
+  EXPECT_EQ(TrayIconBuilder(App(nullptr)).id(), pid + "-2");
 }
 
 }  // namespace
