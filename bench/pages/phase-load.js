@@ -1,0 +1,2 @@
+// Start-up: one record when the page has loaded.
+addEventListener('load', () => benchReport({ bench: 'load' }));
