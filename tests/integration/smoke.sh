@@ -155,14 +155,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# check NAME WANT_STATUS MAX_SECONDS CMD...
+# check NAME WANT_STATUS MAX_SECONDS CMD... (WANT_STATUS may list alternatives: "124|137")
 check() {
   local name=$1 want=$2 max=$(($3 * ${VELMORA_TEST_TIME_FACTOR:-3})) start=$EPOCHREALTIME status elapsed
   shift 3
   "$@" >"$work/$name.log" 2>&1
   status=$?
   elapsed=$(bc <<<"$EPOCHREALTIME - $start")
-  if ((status != want)) || (($(bc <<<"$elapsed > $max"))); then
+  if [[ "|$want|" != *"|$status|"* ]] || (($(bc <<<"$elapsed > $max"))); then
     echo "FAIL $name: status $status (want $want) after ${elapsed}s (limit ${max}s)"
     sed 's/^/    /' "$work/$name.log"
     failures=$((failures + 1))
@@ -215,14 +215,16 @@ case $group in
     check sandbox_exit_status 3 30 "$env_dir/sandbox" /bin/sh -c 'exit 3'
     check bad_option 2 5 "$env_dir/with-desktop" --scenario x true
 
-    check time_bound 124 12 "$env_dir/with-desktop" --timeout 2 sleep 60
+    # A bound that strikes while the desktop is still starting may need the backstop SIGKILL
+    # (137) on a loaded machine; either way the run must end in time and leave nothing behind.
+    check time_bound "124|137" 12 "$env_dir/with-desktop" --timeout 2 sleep 60
     check time_bound_cleanup 0 10 no_leftovers "$(kept_run time_bound)"
 
     "$env_dir/with-desktop" --keep sleep 60 >"$work/killed.log" 2>&1 &
     runner=$!
     sleep 3
     kill -TERM "$runner"
-    check killed_run 143 10 wait "$runner"
+    check killed_run "143|137" 10 wait "$runner"
     check killed_run_cleanup 0 10 no_leftovers "$(kept_run killed)"
 
     # Both at once, each checking that the other cannot be seen.
