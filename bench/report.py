@@ -304,6 +304,20 @@ def duration(ns):
     return ns, "ns"
 
 
+def bridge_bench_rows(table, micro):
+    """The in-process bridge benchmark's pairs, page bridge against the bare handler."""
+    result = micro.get("binaries", {}).get("bridge_bench", {})
+    found = {b["name"].split("/")[0]: b for b in result.get("benchmarks", [])
+             if "items_per_second" in b}
+    for mode, label, target in (("Sequential", "sequential", TARGETS["bridge_p50"]),
+                                ("InFlight", "all in flight", None)):
+        ours, raw = found.get(f"BM_Bridge_{mode}"), found.get(f"BM_Raw_{mode}")
+        if ours and raw:
+            table.add("bridge", f"bridge_bench (in process): per call, {label}",
+                      1e6 / ours["items_per_second"], 1e6 / raw["items_per_second"], "µs", target,
+                      note="batches of 100 calls timed in the page")
+
+
 def micro_rows(table, micro):
     for binary, result in micro.get("binaries", {}).items():
         if result.get("missing"):
@@ -318,7 +332,9 @@ def micro_rows(table, micro):
             value, unit = duration(unit_ns(benchmark, "real_time"))
             extras = []
             if "items_per_second" in benchmark:
-                extras.append(f"{benchmark['items_per_second'] / 1e6:.2f} M items/s")
+                rate = benchmark["items_per_second"]
+                extras.append(f"{rate / 1e6:.2f} M items/s" if rate >= 1e6 else
+                              f"{rate:,.0f} items/s, {1e6 / rate:.1f} µs each")
             if "bytes_per_second" in benchmark:
                 extras.append(f"{benchmark['bytes_per_second'] / 2**20:.0f} MiB/s")
             table.add("micro", f"{binary}: {benchmark['name']}", value, None, unit,
@@ -389,6 +405,7 @@ def main():
     steady_rows(table, desktop)
     windows_rows(table, desktop)
     bridge_rows(table, desktop, summary)
+    bridge_bench_rows(table, micro)
     size_rows(table, sizes, desktop)
     micro_rows(table, micro)
 
