@@ -233,8 +233,8 @@ class Bench:
             log(f"start-up {mode}: {runs} runs each")
         self.results["startup"] = figures
 
-    # --- memory, idle CPU, wake-ups. Memory is read in several launches (the engine's own
-    # figure varies from launch to launch by tens of MiB); the idle figures come from the first.
+    # --- memory, idle CPU, wake-ups, in several launches each: the engine's own memory varies
+    # from launch to launch by tens of MiB, and its idle CPU time by tens of milliseconds.
     def steady(self):
         runs = setting("MEMORY_RUNS", 3, 1)
         idle = setting("IDLE_S", 30, 5)
@@ -254,21 +254,23 @@ class Bench:
                 figures[engine.name]["memory_runs"].append(
                     {"settled": settled, "quiet": proctree.memory(pid),
                      "quiet_after_s": quiet_after})
-                if run == 0:
-                    figures[engine.name].update(self.idle(engine, idle, wakeup))
+                # Wake-ups are counted under strace in the first launch only.
+                figures[engine.name].setdefault("idle_runs", []).append(
+                    self.idle(engine, idle, wakeup if run == 0 else 0))
                 engine.stop()
             log(f"memory and idle: run {run + 1} of {runs}")
         self.results["steady"] = figures
 
     def idle(self, engine, seconds, wakeup):
         pid = engine.process.pid
-        before = proctree.cpu(pid)
+        before = proctree.cpu_threads(pid)
         switches_before = proctree.context_switches(pid)
         time.sleep(seconds)
-        after = proctree.cpu(pid)
+        after = proctree.cpu_threads(pid)
         switches = proctree.switches_delta(switches_before, proctree.context_switches(pid))
-        return {"idle_cpu": proctree.cpu_delta(before, after), "idle_s": seconds,
-                "ui_context_switches": switches, "ui_polls": proctree.count_polls(pid, wakeup)}
+        return {"idle_cpu": proctree.cpu_threads_delta(before, after), "idle_s": seconds,
+                "ui_context_switches": switches,
+                "ui_polls": proctree.count_polls(pid, wakeup) if wakeup else None}
 
     # --- secondary windows (the shell only: the bare engine opens none)
     def windows(self):
@@ -318,9 +320,9 @@ class Bench:
         self.serve("bridge", isolated=True)
         go = os.path.join(self.pages, "bench-go")
         figures = {}
-        # The bare engine three times: echoing `true`; echoing a message of the bridge's shape
-        # and size, which parts the engine's cost of a larger message from the shell's own; and
-        # echoing the same text as one string, the cheapest form that message could take.
+        # The bare engine three times: echoing `true`; echoing the relay's message (key, page
+        # address, request) as an object of three strings; and as one text, the form the relay
+        # posts. The last parts the engine's cost of the larger message from the shell's own.
         for name, engine, message in (("app", self.app, "true"), ("bare", self.bare, "true"),
                                       ("bare_shaped", self.bare, "shaped"),
                                       ("bare_string", self.bare, "string")):

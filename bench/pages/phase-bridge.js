@@ -16,12 +16,14 @@ addEventListener('load', async () => {
   } else if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmoraEcho) {
     const handler = window.webkit.messageHandlers.velmoraEcho;
     if (config.raw_message === 'shaped') {
-      // What the shell's relay posts for is_desktop: its key, the page address and the body.
+      // The relay's message for is_desktop (its key, the page address and the request) as an
+      // object of three strings.
       kind = 'raw echo of a bridge-shaped message';
       const message = { key: 'k'.repeat(64), url: location.href, body: '1 {"cmd":"is_desktop","args":{}}' };
       call = () => handler.postMessage(message).then((reply) => reply.key.length === 64);
     } else if (config.raw_message === 'string') {
-      kind = 'raw echo of the same text as one string';
+      // The same as one text, the form the relay posts.
+      kind = 'raw echo of the relay text';
       const message = 'k'.repeat(64) + ' ' + location.href + ' 1 {"cmd":"is_desktop","args":{}}';
       call = () => handler.postMessage(message).then((reply) => reply.length === message.length);
     } else {
