@@ -8,7 +8,8 @@ object with the raw figures to --out; bench/report.py turns it into the table.
 
 Settings (environment): VELMORA_BENCH_STARTUP_RUNS, VELMORA_BENCH_SETTLE_S, VELMORA_BENCH_IDLE_S,
 VELMORA_BENCH_WAKEUP_S, VELMORA_BENCH_BRIDGE_CALLS, VELMORA_BENCH_BRIDGE_CONCURRENT,
-VELMORA_BENCH_BRIDGE_INFLIGHT, VELMORA_BENCH_QUIET_LIMIT_S, VELMORA_BENCH_MEMORY_RUNS,
+VELMORA_BENCH_BRIDGE_INFLIGHT, VELMORA_BENCH_BRIDGE_ROUNDS,
+VELMORA_BENCH_BRIDGE_LAUNCHES, VELMORA_BENCH_QUIET_LIMIT_S, VELMORA_BENCH_MEMORY_RUNS,
 VELMORA_BENCH_PERF (1: perf record during the bridge phase), VELMORA_BENCH_QUICK (smaller
 defaults).
 """
@@ -311,47 +312,44 @@ class Bench:
         config = {
             "poll_ms": 200,
             "warmup": 100,
+            "rounds": setting("BRIDGE_ROUNDS", 10, 4),
             "sequential": setting("BRIDGE_CALLS", 1000, 200),
             "batch": 10,
             "concurrent": setting("BRIDGE_CONCURRENT", 5000, 1000),
             "inflight": setting("BRIDGE_INFLIGHT", 100, 100),
         }
-        self.results["settings"]["bridge"] = config
+        launches = setting("BRIDGE_LAUNCHES", 2, 1)
+        self.results["settings"]["bridge"] = dict(config, launches=launches)
+        with open(os.path.join(self.pages, "bench-config.json"), "w", encoding="utf-8") as file:
+            json.dump(config, file)
         self.serve("bridge", isolated=True)
         go = os.path.join(self.pages, "bench-go")
-        figures = {}
-        # The bare engine three times: echoing `true`; echoing the relay's message (key, page
-        # address, request) as an object of three strings; and as one text, the form the relay
-        # posts. The last parts the engine's cost of the larger message from the shell's own.
-        for name, engine, message in (("app", self.app, "true"), ("bare", self.bare, "true"),
-                                      ("bare_shaped", self.bare, "shaped"),
-                                      ("bare_string", self.bare, "string")):
-            config["raw_message"] = message
-            with open(os.path.join(self.pages, "bench-config.json"), "w",
-                      encoding="utf-8") as file:
-                json.dump(config, file)
-            try:
-                _, since, _, _ = self.launch_loaded(engine, echo=True)
-                quiet_after = self.wait_quiet(engine)
-                before = proctree.cpu(engine.process.pid)
-                profilers = self.profile(engine) if self.perf else []
-                open(go, "w").close()
-                _, body = self.server.wait_reports(since, "bridge", timeout=120,
-                                                   process=engine.process)[0]
-                for profiler in profilers:
-                    profiler.send_signal(signal.SIGINT)
-                    profiler.wait(timeout=60)
-                body["cpu"] = proctree.cpu_delta(before, proctree.cpu(engine.process.pid))
-                body["quiet_after_s"] = quiet_after
-                figures[name] = body
-            except RuntimeError as error:
-                figures[name] = {"error": str(error)}
-            finally:
-                engine.stop()
-                if os.path.exists(go):
-                    os.remove(go)
-            log(f"bridge: {name}")
-        self.results["bridge"] = figures
+        runs = []
+        for launch in range(launches):
+            order = (self.app, self.bare) if launch % 2 == 0 else (self.bare, self.app)
+            for engine in order:
+                try:
+                    _, since, _, _ = self.launch_loaded(engine, echo=True)
+                    quiet_after = self.wait_quiet(engine)
+                    before = proctree.cpu(engine.process.pid)
+                    profilers = self.profile(engine) if self.perf else []
+                    open(go, "w").close()
+                    _, body = self.server.wait_reports(since, "bridge", timeout=180,
+                                                       process=engine.process)[0]
+                    for profiler in profilers:
+                        profiler.send_signal(signal.SIGINT)
+                        profiler.wait(timeout=60)
+                    body["cpu"] = proctree.cpu_delta(before, proctree.cpu(engine.process.pid))
+                    body["quiet_after_s"] = quiet_after
+                except RuntimeError as error:
+                    body = {"error": str(error)}
+                finally:
+                    engine.stop()
+                    if os.path.exists(go):
+                        os.remove(go)
+                runs.append(dict(body, engine=engine.name))
+                log(f"bridge: {engine.name}, launch {launch + 1} of {launches}")
+        self.results["bridge"] = {"launches": runs}
 
 
 def main():

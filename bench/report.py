@@ -236,80 +236,76 @@ def windows_rows(table, desktop):
               mb(memory["pss_kb"]), None, "MiB", note=note)
 
 
-def ui_kind(cpu):
-    """The UI process's kind in a cpu_delta: the one that is not an engine helper."""
-    helpers = {"WebKitWebProcess", "WebKitNetworkProcess", "WebKitGPUProcess", "bwrap",
-               "xdg-dbus-proxy"}
-    return next((kind for kind in cpu["by_kind"] if kind not in helpers), "?")
-
-
-def cpu_per_call(result, config):
-    """CPU µs per call of the UI and of the web process over a page's whole run."""
-    calls = 1 + config["warmup"] + len(result["samples_ms"]) + result["concurrent"]
-    by_kind = result["cpu"]["by_kind"]
-    return {"UI process": by_kind.get(ui_kind(result["cpu"]), 0.0) / calls * 1e6,
-            "web process": by_kind.get("WebKitWebProcess", 0.0) / calls * 1e6}
+def pooled_forms(launches):
+    """Each message form's figures pooled over the launches that ran it."""
+    forms = {}
+    for launch in launches:
+        for name, result in launch.get("forms", {}).items():
+            pool = forms.setdefault(name, {"samples_ms": [], "sends_ms": [], "batches_ms": [],
+                                           "concurrent": 0, "concurrent_ms": 0.0,
+                                           "resolution_ms": launch["resolution_ms"],
+                                           "batch": launch["batch"]})
+            for key in ("samples_ms", "sends_ms", "batches_ms"):
+                pool[key] += result[key]
+            pool["concurrent"] += result["concurrent"]
+            pool["concurrent_ms"] += result["concurrent_ms"]
+            pool["resolution_ms"] = max(pool["resolution_ms"], launch["resolution_ms"])
+    return forms
 
 
 def bridge_summary(result):
-    """p50, p99 (µs) and calls per second of one page's record, and how they were taken."""
+    """p50, p99 and mean (µs), the page's side of sending and calls per second of one form,
+    and how they were taken."""
     fine = result["resolution_ms"] <= FINE_CLOCK_MS
     values = result["samples_ms"] if fine else result["batches_ms"]
     how = ("each call timed" if fine else
            f"page clock steps {result['resolution_ms'] * 1000:.0f} µs: "
            f"means of batches of {result['batch']}")
     return {"p50_us": percentile(values, 0.50) * 1000, "p99_us": percentile(values, 0.99) * 1000,
-            "mean_us": result["sequential_total_ms"] / len(result["samples_ms"]) * 1000,
+            "mean_us": statistics.mean(result["samples_ms"]) * 1000,
+            "send_p50_us": percentile(result["sends_ms"], 0.50) * 1000,
             "calls_per_s": result["concurrent"] / (result["concurrent_ms"] / 1000),
-            "how": how, "kind": result["kind"]}
+            "calls": len(result["samples_ms"]), "how": how}
 
 
 def bridge_rows(table, desktop, summary):
-    app, bare = phase_pair(table, desktop, "bridge", "bridge")
-    if not app:
+    bridge = desktop.get("bridge", {})
+    if "error" in bridge:
+        table.add("bridge", "error", bridge["error"])
         return
-    for name, result in (("shell", app), ("bare engine", bare)):
-        if "error" in result:
-            table.add("bridge", f"{name}: error", result["error"])
-    if "error" in app or "error" in bare:
+    launches = bridge.get("launches", [])
+    for launch in launches:
+        if "error" in launch:
+            table.add("bridge", f"{launch['engine']}: error", launch["error"])
+    forms = {name: bridge_summary(result)
+             for name, result in pooled_forms([l for l in launches if "error" not in l]).items()}
+    summary["bridge"] = forms
+    ours, raw = forms.get("bridge"), forms.get("echo")
+    if not ours or not raw:
         return
-    ours, raw = bridge_summary(app), bridge_summary(bare)
-    summary["bridge"] = {"app": ours, "bare": raw}
-    note = f"{len(app['samples_ms'])} calls; {ours['how']}"
-    table.add("bridge", f"sequential round trip p50 ({ours['kind']} vs raw echo)", ours["p50_us"],
-              raw["p50_us"], "µs", TARGETS["bridge_p50"], note=note)
-    table.add("bridge", "sequential round trip p99", ours["p99_us"], raw["p99_us"], "µs")
-    table.add("bridge", "sequential round trip mean", ours["mean_us"], raw["mean_us"], "µs")
-    if "sends_ms" in app and "sends_ms" in bare:
-        table.add("bridge", "page side of sending (until invoke returns), p50",
-                  percentile(app["sends_ms"], 0.5) * 1000, percentile(bare["sends_ms"], 0.5) * 1000,
-                  "µs", note="serialising and posting, in the web process")
-    table.add("bridge", f"{app['inflight']} in flight", ours["calls_per_s"], raw["calls_per_s"],
-              "calls/s", lower_is_better=False, note=f"{app['concurrent']} calls")
-    for variant, label, note in (
-            ("bare_shaped", "a raw echo of a {key, url, body} object",
-             "the message as an object of three strings"),
-            ("bare_string", "a raw echo of the relay's text",
-             "key, address and request as one string, as the relay posts them")):
-        other = desktop["bridge"].get(variant)
-        if not other or "error" in other:
+    count = {name: sum(1 for l in launches if l.get("engine") == name and "error" not in l)
+             for name in ("app", "bare")}
+    inflight = desktop["settings"]["bridge"]["inflight"]
+    table.add("bridge", "core.invoke(\"is_desktop\") round trip p50, against a raw echo of true",
+              ours["p50_us"], raw["p50_us"], "µs", TARGETS["bridge_p50"],
+              note=f"{ours['calls']} calls over {count['app']} vs {count['bare']} launches; "
+                   f"{ours['how']}")
+    table.add("bridge", "round trip p99", ours["p99_us"], raw["p99_us"], "µs")
+    table.add("bridge", "round trip mean", ours["mean_us"], raw["mean_us"], "µs")
+    table.add("bridge", "page side of sending (until the call returns), p50", ours["send_p50_us"],
+              raw["send_p50_us"], "µs", note="in the web process")
+    table.add("bridge", f"{inflight} in flight", ours["calls_per_s"], raw["calls_per_s"],
+              "calls/s", lower_is_better=False)
+    for form, label, note in (
+            ("text", "the relay's text", "key, page address and request as one string"),
+            ("object", "that text as an object", "the same three strings as an object")):
+        theirs = forms.get(form)
+        if not theirs:
             continue
-        theirs = bridge_summary(other)
-        summary["bridge"][variant] = theirs
-        table.add("bridge", f"p50 against {label}", ours["p50_us"], theirs["p50_us"], "µs",
-                  note=note)
-        table.add("bridge", f"100 in flight against {label}", ours["calls_per_s"],
-                  theirs["calls_per_s"], "calls/s", lower_is_better=False)
-    per_call = {name: cpu_per_call(result, desktop["settings"]["bridge"])
-                for name, result in desktop["bridge"].items()
-                if isinstance(result, dict) and "cpu" in result}
-    if "app" in per_call and "bare" in per_call:
-        for process in ("UI process", "web process"):
-            others = [f"{variant[5:]} echo {per_call[variant][process]:.0f}"
-                      for variant in ("bare_shaped", "bare_string") if variant in per_call]
-            table.add("bridge", f"CPU time per call, {process}", per_call["app"][process],
-                      per_call["bare"][process], "µs",
-                      note="; ".join(["all calls of the page"] + others))
+        table.add("bridge", f"round trip p50, against a raw echo of {label}", ours["p50_us"],
+                  theirs["p50_us"], "µs", note=note + "; in turns with the echo of true")
+        table.add("bridge", f"{inflight} in flight, against a raw echo of {label}",
+                  ours["calls_per_s"], theirs["calls_per_s"], "calls/s", lower_is_better=False)
 
 
 def unit_ns(benchmark, key):
