@@ -377,6 +377,12 @@ def main():
     bench.results["load_average_end"] = os.getloadavg()
     with open(args.out, "w", encoding="utf-8") as file:
         json.dump(bench.results, file, indent=1)
+    # The programs' output and the server's log go beside the results, since the test
+    # desktop's run folder lives in its private /tmp.
+    run = os.environ["VELMORA_TEST_RUN_DIR"]
+    shutil.copytree(os.path.join(run, "bench-logs"), os.path.join(bench.out_dir, "logs"),
+                    dirs_exist_ok=True)
+    shutil.copy(os.path.join(run, "server.log"), bench.out_dir)
     return 0
 
 
