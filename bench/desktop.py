@@ -8,7 +8,8 @@ object with the raw figures to --out; bench/report.py turns it into the table.
 
 Settings (environment): VELMORA_BENCH_STARTUP_RUNS, VELMORA_BENCH_SETTLE_S, VELMORA_BENCH_IDLE_S,
 VELMORA_BENCH_WAKEUP_S, VELMORA_BENCH_BRIDGE_CALLS, VELMORA_BENCH_BRIDGE_CONCURRENT,
-VELMORA_BENCH_BRIDGE_INFLIGHT, VELMORA_BENCH_QUIET_LIMIT_S, VELMORA_BENCH_MEMORY_RUNS,
+VELMORA_BENCH_BRIDGE_INFLIGHT, VELMORA_BENCH_BRIDGE_ROUNDS,
+VELMORA_BENCH_BRIDGE_LAUNCHES, VELMORA_BENCH_QUIET_LIMIT_S, VELMORA_BENCH_MEMORY_RUNS,
 VELMORA_BENCH_PERF (1: perf record during the bridge phase), VELMORA_BENCH_QUICK (smaller
 defaults).
 """
@@ -233,8 +234,8 @@ class Bench:
             log(f"start-up {mode}: {runs} runs each")
         self.results["startup"] = figures
 
-    # --- memory, idle CPU, wake-ups. Memory is read in several launches (the engine's own
-    # figure varies from launch to launch by tens of MiB); the idle figures come from the first.
+    # --- memory, idle CPU, wake-ups, in several launches each: the engine's own memory varies
+    # from launch to launch by tens of MiB, and its idle CPU time by tens of milliseconds.
     def steady(self):
         runs = setting("MEMORY_RUNS", 3, 1)
         idle = setting("IDLE_S", 30, 5)
@@ -254,21 +255,23 @@ class Bench:
                 figures[engine.name]["memory_runs"].append(
                     {"settled": settled, "quiet": proctree.memory(pid),
                      "quiet_after_s": quiet_after})
-                if run == 0:
-                    figures[engine.name].update(self.idle(engine, idle, wakeup))
+                # Wake-ups are counted under strace in the first launch only.
+                figures[engine.name].setdefault("idle_runs", []).append(
+                    self.idle(engine, idle, wakeup if run == 0 else 0))
                 engine.stop()
             log(f"memory and idle: run {run + 1} of {runs}")
         self.results["steady"] = figures
 
     def idle(self, engine, seconds, wakeup):
         pid = engine.process.pid
-        before = proctree.cpu(pid)
+        before = proctree.cpu_threads(pid)
         switches_before = proctree.context_switches(pid)
         time.sleep(seconds)
-        after = proctree.cpu(pid)
+        after = proctree.cpu_threads(pid)
         switches = proctree.switches_delta(switches_before, proctree.context_switches(pid))
-        return {"idle_cpu": proctree.cpu_delta(before, after), "idle_s": seconds,
-                "ui_context_switches": switches, "ui_polls": proctree.count_polls(pid, wakeup)}
+        return {"idle_cpu": proctree.cpu_threads_delta(before, after), "idle_s": seconds,
+                "ui_context_switches": switches,
+                "ui_polls": proctree.count_polls(pid, wakeup) if wakeup else None}
 
     # --- secondary windows (the shell only: the bare engine opens none)
     def windows(self):
@@ -309,47 +312,44 @@ class Bench:
         config = {
             "poll_ms": 200,
             "warmup": 100,
+            "rounds": setting("BRIDGE_ROUNDS", 10, 4),
             "sequential": setting("BRIDGE_CALLS", 1000, 200),
             "batch": 10,
             "concurrent": setting("BRIDGE_CONCURRENT", 5000, 1000),
             "inflight": setting("BRIDGE_INFLIGHT", 100, 100),
         }
-        self.results["settings"]["bridge"] = config
+        launches = setting("BRIDGE_LAUNCHES", 2, 1)
+        self.results["settings"]["bridge"] = dict(config, launches=launches)
+        with open(os.path.join(self.pages, "bench-config.json"), "w", encoding="utf-8") as file:
+            json.dump(config, file)
         self.serve("bridge", isolated=True)
         go = os.path.join(self.pages, "bench-go")
-        figures = {}
-        # The bare engine three times: echoing `true`; echoing a message of the bridge's shape
-        # and size, which parts the engine's cost of a larger message from the shell's own; and
-        # echoing the same text as one string, the cheapest form that message could take.
-        for name, engine, message in (("app", self.app, "true"), ("bare", self.bare, "true"),
-                                      ("bare_shaped", self.bare, "shaped"),
-                                      ("bare_string", self.bare, "string")):
-            config["raw_message"] = message
-            with open(os.path.join(self.pages, "bench-config.json"), "w",
-                      encoding="utf-8") as file:
-                json.dump(config, file)
-            try:
-                _, since, _, _ = self.launch_loaded(engine, echo=True)
-                quiet_after = self.wait_quiet(engine)
-                before = proctree.cpu(engine.process.pid)
-                profilers = self.profile(engine) if self.perf else []
-                open(go, "w").close()
-                _, body = self.server.wait_reports(since, "bridge", timeout=120,
-                                                   process=engine.process)[0]
-                for profiler in profilers:
-                    profiler.send_signal(signal.SIGINT)
-                    profiler.wait(timeout=60)
-                body["cpu"] = proctree.cpu_delta(before, proctree.cpu(engine.process.pid))
-                body["quiet_after_s"] = quiet_after
-                figures[name] = body
-            except RuntimeError as error:
-                figures[name] = {"error": str(error)}
-            finally:
-                engine.stop()
-                if os.path.exists(go):
-                    os.remove(go)
-            log(f"bridge: {name}")
-        self.results["bridge"] = figures
+        runs = []
+        for launch in range(launches):
+            order = (self.app, self.bare) if launch % 2 == 0 else (self.bare, self.app)
+            for engine in order:
+                try:
+                    _, since, _, _ = self.launch_loaded(engine, echo=True)
+                    quiet_after = self.wait_quiet(engine)
+                    before = proctree.cpu(engine.process.pid)
+                    profilers = self.profile(engine) if self.perf else []
+                    open(go, "w").close()
+                    _, body = self.server.wait_reports(since, "bridge", timeout=180,
+                                                       process=engine.process)[0]
+                    for profiler in profilers:
+                        profiler.send_signal(signal.SIGINT)
+                        profiler.wait(timeout=60)
+                    body["cpu"] = proctree.cpu_delta(before, proctree.cpu(engine.process.pid))
+                    body["quiet_after_s"] = quiet_after
+                except RuntimeError as error:
+                    body = {"error": str(error)}
+                finally:
+                    engine.stop()
+                    if os.path.exists(go):
+                        os.remove(go)
+                runs.append(dict(body, engine=engine.name))
+                log(f"bridge: {engine.name}, launch {launch + 1} of {launches}")
+        self.results["bridge"] = {"launches": runs}
 
 
 def main():
@@ -377,6 +377,12 @@ def main():
     bench.results["load_average_end"] = os.getloadavg()
     with open(args.out, "w", encoding="utf-8") as file:
         json.dump(bench.results, file, indent=1)
+    # The programs' output and the server's log go beside the results, since the test
+    # desktop's run folder lives in its private /tmp.
+    run = os.environ["VELMORA_TEST_RUN_DIR"]
+    shutil.copytree(os.path.join(run, "bench-logs"), os.path.join(bench.out_dir, "logs"),
+                    dirs_exist_ok=True)
+    shutil.copy(os.path.join(run, "server.log"), bench.out_dir)
     return 0
 
 

@@ -110,6 +110,44 @@ def cpu_delta(before, after):
     return {"cpu_s": sum(by_kind.values()), "by_kind": by_kind}
 
 
+def cpu_threads(root):
+    """Time on CPU in seconds of each thread of each living process of the tree, from the
+    scheduler's nanosecond counters (/proc/PID/task/TID/schedstat), with the process's kind.
+    Finer than the clock ticks of cpu(), but a thread's time leaves with it."""
+    times = {}
+    for pid in descendants(root):
+        threads = {}
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except FileNotFoundError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat", encoding="utf-8") as file:
+                    seconds = int(file.read().split()[0]) / 1e9
+                with open(f"/proc/{pid}/task/{task}/comm", encoding="utf-8") as file:
+                    threads[task] = (file.read().strip(), seconds)
+            except (FileNotFoundError, ProcessLookupError, IndexError, ValueError):
+                continue
+        times[pid] = (kind(pid), threads)
+    return times
+
+
+def cpu_threads_delta(before, after):
+    """As cpu_delta, over two cpu_threads() readings, thread by thread; also per
+    "kind/thread name"."""
+    by_kind, by_thread = {}, {}
+    for pid, (name, threads) in after.items():
+        earlier = before.get(pid, (name, {}))[1]
+        for task, (thread, seconds) in threads.items():
+            spent = seconds - earlier.get(task, (thread, 0.0))[1]
+            by_kind[name] = by_kind.get(name, 0.0) + spent
+            key = f"{name}/{thread}"
+            by_thread[key] = by_thread.get(key, 0.0) + spent
+    return {"cpu_s": sum(by_kind.values()), "by_kind": by_kind,
+            "by_thread": {k: v for k, v in by_thread.items() if v > 0}}
+
+
 def context_switches(pid):
     """Voluntary and involuntary context switches of each of pid's threads. A voluntary switch
     is a thread going to sleep, so each one is followed by a wake-up."""

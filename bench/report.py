@@ -30,9 +30,12 @@ METHOD = """How the figures are taken (bench/run-bench, on the test desktop of t
   folder. "GET /" is the page request's arrival at the server.
 - Memory: summed PSS (/proc/PID/smaps_rollup) of the UI process and everything below it (network
   and web processes, bwrap, xdg-dbus-proxy), several launches each, the median launch shown.
-- Idle: utime+stime of the same tree over the idle window, which starts once the tree has spent
-  a whole second under 3 % of a core; wake-ups are the UI process's voluntary context switches
-  and its poll/ppoll calls under strace.
+- Idle: scheduler CPU time of every thread of the same tree over the idle window, which starts
+  once the tree has spent a whole second under 3 % of a core, in the same launches (median);
+  wake-ups are the UI process's voluntary context switches and its poll/ppoll calls under strace.
+- Start-up ratio: the launches of one run follow each other, so the median of the per-run
+  ratios is what the target is read against; the ratio of the medians moves with the machine's
+  load over the phase.
 - Bridge: a page in the main window times core.invoke("is_desktop") one call at a time and with
   a fixed number in flight; the page is served cross-origin isolated so that its clock steps in
   20 µs. The raw figures come from the same page in the bare engine, through a script message
@@ -64,9 +67,8 @@ class Table:
         self.rows = []
 
     def add(self, group, figure, app, bare=None, unit="", target=None, lower_is_better=True,
-            note=""):
-        ratio = None
-        if isinstance(app, (int, float)) and isinstance(bare, (int, float)) and bare:
+            note="", ratio=None):
+        if ratio is None and isinstance(app, (int, float)) and isinstance(bare, (int, float)) and bare:
             ratio = app / bare if lower_is_better else bare / app
         verdict = ""
         if target is not None and ratio is not None:
@@ -128,7 +130,14 @@ def startup_rows(table, desktop):
         note = (f"{len(samples['app'])} runs each; range shell {spread['app'][0]:.0f}–"
                 f"{spread['app'][1]:.0f}, bare {spread['bare'][0]:.0f}–{spread['bare'][1]:.0f} ms")
         table.add("start-up", f"{mode}: exec → page load, median", median.get("app"),
-                  median.get("bare"), "ms", TARGETS["startup"], note=note)
+                  median.get("bare"), "ms", note=note)
+        # Each run's two launches follow each other, so their ratio is the least touched by a
+        # machine whose load drifts over the phase.
+        pairs = [ours["load_ms"] / theirs["load_ms"]
+                 for ours, theirs in zip(samples["app"], samples["bare"])]
+        table.add("start-up", f"{mode}: median of the per-run ratios", None, None,
+                  target=TARGETS["startup"], ratio=statistics.median(pairs),
+                  note="ratio of the launches run back to back in each run")
         for key, figure in (("page_request_ms", "exec → GET / at the server"),
                             ("navigation_ms", "navigation start → page load"),
                             ("cpu_ms", "CPU time of the tree until load"),
@@ -162,6 +171,12 @@ def median_memory(figures, when):
     return readings[(len(readings) - 1) // 2] if readings else None
 
 
+def median_idle(figures):
+    """The idle reading of the launch with the median CPU time."""
+    readings = sorted(figures["idle_runs"], key=lambda r: r["idle_cpu"]["cpu_s"])
+    return readings[(len(readings) - 1) // 2]
+
+
 def steady_rows(table, desktop):
     app, bare = phase_pair(table, desktop, "steady", "memory")
     if not app:
@@ -185,20 +200,24 @@ def steady_rows(table, desktop):
         table.add("idle", "busy after the memory reading, until quiet for 1 s, median",
                   statistics.median(quiet["app"]), statistics.median(quiet["bare"]), "s",
                   note="a second under 3 % of a core")
-    if "idle_cpu" not in app or "idle_cpu" not in bare:
+    if not app.get("idle_runs") or not bare.get("idle_runs"):
         return
+    polls = {"app": app["idle_runs"][0]["ui_polls"], "bare": bare["idle_runs"][0]["ui_polls"]}
+    app, bare = median_idle(app), median_idle(bare)
     idle = app["idle_s"]
-    table.add("idle", f"CPU time of the tree over {idle} s idle", app["idle_cpu"]["cpu_s"] * 1000,
-              bare["idle_cpu"]["cpu_s"] * 1000, "ms", TARGETS["idle_cpu"],
-              note="from the first quiet second on; 10 ms clock ticks")
+    table.add("idle", f"CPU time of the tree over {idle} s idle, median",
+              app["idle_cpu"]["cpu_s"] * 1000, bare["idle_cpu"]["cpu_s"] * 1000, "ms",
+              TARGETS["idle_cpu"],
+              note=f"{len(desktop['steady']['app']['idle_runs'])} launches each, from the first "
+                   "quiet second on; scheduler time of every thread")
     table.add("idle", "UI process: voluntary context switches",
               app["ui_context_switches"]["voluntary"] / idle,
               bare["ui_context_switches"]["voluntary"] / idle, "/s",
               note=f"{app['ui_context_switches']['threads']} vs "
                    f"{bare['ui_context_switches']['threads']} threads")
-    if app.get("ui_polls") and bare.get("ui_polls"):
-        table.add("idle", f"UI process: poll/ppoll calls (strace, {app['ui_polls']['seconds']} s)",
-                  app["ui_polls"]["per_s"], bare["ui_polls"]["per_s"], "/s")
+    if polls["app"] and polls["bare"]:
+        table.add("idle", f"UI process: poll/ppoll calls (strace, {polls['app']['seconds']} s)",
+                  polls["app"]["per_s"], polls["bare"]["per_s"], "/s")
 
 
 def windows_rows(table, desktop):
@@ -217,79 +236,76 @@ def windows_rows(table, desktop):
               mb(memory["pss_kb"]), None, "MiB", note=note)
 
 
-def ui_kind(cpu):
-    """The UI process's kind in a cpu_delta: the one that is not an engine helper."""
-    helpers = {"WebKitWebProcess", "WebKitNetworkProcess", "WebKitGPUProcess", "bwrap",
-               "xdg-dbus-proxy"}
-    return next((kind for kind in cpu["by_kind"] if kind not in helpers), "?")
-
-
-def cpu_per_call(result, config):
-    """CPU µs per call of the UI and of the web process over a page's whole run."""
-    calls = 1 + config["warmup"] + len(result["samples_ms"]) + result["concurrent"]
-    by_kind = result["cpu"]["by_kind"]
-    return {"UI process": by_kind.get(ui_kind(result["cpu"]), 0.0) / calls * 1e6,
-            "web process": by_kind.get("WebKitWebProcess", 0.0) / calls * 1e6}
+def pooled_forms(launches):
+    """Each message form's figures pooled over the launches that ran it."""
+    forms = {}
+    for launch in launches:
+        for name, result in launch.get("forms", {}).items():
+            pool = forms.setdefault(name, {"samples_ms": [], "sends_ms": [], "batches_ms": [],
+                                           "concurrent": 0, "concurrent_ms": 0.0,
+                                           "resolution_ms": launch["resolution_ms"],
+                                           "batch": launch["batch"]})
+            for key in ("samples_ms", "sends_ms", "batches_ms"):
+                pool[key] += result[key]
+            pool["concurrent"] += result["concurrent"]
+            pool["concurrent_ms"] += result["concurrent_ms"]
+            pool["resolution_ms"] = max(pool["resolution_ms"], launch["resolution_ms"])
+    return forms
 
 
 def bridge_summary(result):
-    """p50, p99 (µs) and calls per second of one page's record, and how they were taken."""
+    """p50, p99 and mean (µs), the page's side of sending and calls per second of one form,
+    and how they were taken."""
     fine = result["resolution_ms"] <= FINE_CLOCK_MS
     values = result["samples_ms"] if fine else result["batches_ms"]
     how = ("each call timed" if fine else
            f"page clock steps {result['resolution_ms'] * 1000:.0f} µs: "
            f"means of batches of {result['batch']}")
     return {"p50_us": percentile(values, 0.50) * 1000, "p99_us": percentile(values, 0.99) * 1000,
-            "mean_us": result["sequential_total_ms"] / len(result["samples_ms"]) * 1000,
+            "mean_us": statistics.mean(result["samples_ms"]) * 1000,
+            "send_p50_us": percentile(result["sends_ms"], 0.50) * 1000,
             "calls_per_s": result["concurrent"] / (result["concurrent_ms"] / 1000),
-            "how": how, "kind": result["kind"]}
+            "calls": len(result["samples_ms"]), "how": how}
 
 
 def bridge_rows(table, desktop, summary):
-    app, bare = phase_pair(table, desktop, "bridge", "bridge")
-    if not app:
+    bridge = desktop.get("bridge", {})
+    if "error" in bridge:
+        table.add("bridge", "error", bridge["error"])
         return
-    for name, result in (("shell", app), ("bare engine", bare)):
-        if "error" in result:
-            table.add("bridge", f"{name}: error", result["error"])
-    if "error" in app or "error" in bare:
+    launches = bridge.get("launches", [])
+    for launch in launches:
+        if "error" in launch:
+            table.add("bridge", f"{launch['engine']}: error", launch["error"])
+    forms = {name: bridge_summary(result)
+             for name, result in pooled_forms([l for l in launches if "error" not in l]).items()}
+    summary["bridge"] = forms
+    ours, raw = forms.get("bridge"), forms.get("echo")
+    if not ours or not raw:
         return
-    ours, raw = bridge_summary(app), bridge_summary(bare)
-    summary["bridge"] = {"app": ours, "bare": raw}
-    note = f"{len(app['samples_ms'])} calls; {ours['how']}"
-    table.add("bridge", f"sequential round trip p50 ({ours['kind']} vs raw echo)", ours["p50_us"],
-              raw["p50_us"], "µs", TARGETS["bridge_p50"], note=note)
-    table.add("bridge", "sequential round trip p99", ours["p99_us"], raw["p99_us"], "µs")
-    table.add("bridge", "sequential round trip mean", ours["mean_us"], raw["mean_us"], "µs")
-    if "sends_ms" in app and "sends_ms" in bare:
-        table.add("bridge", "page side of sending (until invoke returns), p50",
-                  percentile(app["sends_ms"], 0.5) * 1000, percentile(bare["sends_ms"], 0.5) * 1000,
-                  "µs", note="serialising and posting, in the web process")
-    table.add("bridge", f"{app['inflight']} in flight", ours["calls_per_s"], raw["calls_per_s"],
-              "calls/s", lower_is_better=False, note=f"{app['concurrent']} calls")
-    for variant, label, note in (
-            ("bare_shaped", "a raw echo of a bridge-shaped message",
-             "the same {key, url, body} object the relay posts"),
-            ("bare_string", "a raw echo of that text as one string", "")):
-        other = desktop["bridge"].get(variant)
-        if not other or "error" in other:
+    count = {name: sum(1 for l in launches if l.get("engine") == name and "error" not in l)
+             for name in ("app", "bare")}
+    inflight = desktop["settings"]["bridge"]["inflight"]
+    table.add("bridge", "core.invoke(\"is_desktop\") round trip p50, against a raw echo of true",
+              ours["p50_us"], raw["p50_us"], "µs", TARGETS["bridge_p50"],
+              note=f"{ours['calls']} calls over {count['app']} vs {count['bare']} launches; "
+                   f"{ours['how']}")
+    table.add("bridge", "round trip p99", ours["p99_us"], raw["p99_us"], "µs")
+    table.add("bridge", "round trip mean", ours["mean_us"], raw["mean_us"], "µs")
+    table.add("bridge", "page side of sending (until the call returns), p50", ours["send_p50_us"],
+              raw["send_p50_us"], "µs", note="in the web process")
+    table.add("bridge", f"{inflight} in flight", ours["calls_per_s"], raw["calls_per_s"],
+              "calls/s", lower_is_better=False)
+    for form, label, note in (
+            ("text", "the relay's text", "key, page address and request as one string"),
+            ("object", "that text as an object", "the same three strings as an object")):
+        theirs = forms.get(form)
+        if not theirs:
             continue
-        theirs = bridge_summary(other)
-        summary["bridge"][variant] = theirs
-        table.add("bridge", f"p50 against {label}", ours["p50_us"], theirs["p50_us"], "µs",
-                  note=note)
-        table.add("bridge", f"100 in flight against {label}", ours["calls_per_s"],
-                  theirs["calls_per_s"], "calls/s", lower_is_better=False)
-    per_call = {name: cpu_per_call(result, desktop["settings"]["bridge"])
-                for name, result in desktop["bridge"].items()
-                if isinstance(result, dict) and "cpu" in result}
-    if "app" in per_call and "bare" in per_call:
-        for process in ("UI process", "web process"):
-            others = [f"{variant[5:]} echo {per_call[variant][process]:.0f}"
-                      for variant in ("bare_shaped", "bare_string") if variant in per_call]
-            table.add("bridge", f"CPU time per call, {process}", per_call["app"][process],
-                      per_call["bare"][process], "µs",
-                      note="; ".join(["all calls of the page"] + others))
+        table.add("bridge", f"round trip p50, against a raw echo of {label}", ours["p50_us"],
+                  theirs["p50_us"], "µs", note=note + "; in turns with the echo of true")
+        table.add("bridge", f"{inflight} in flight, against a raw echo of {label}",
+                  ours["calls_per_s"], theirs["calls_per_s"], "calls/s", lower_is_better=False)
 
 
 def unit_ns(benchmark, key):
@@ -426,15 +442,23 @@ def main():
 
     parts = ["# Benchmark results", "", heading, "", table.markdown(), "", METHOD]
     steady = desktop.get("steady", {})
-    if steady.get("app", {}).get("idle_cpu") and steady.get("bare", {}).get("idle_cpu"):
+    if steady.get("app", {}).get("idle_runs") and steady.get("bare", {}).get("idle_runs"):
+        idle = {name: median_idle(steady[name]) for name in ("app", "bare")}
         for when, label in (("settled", "after load"), ("quiet", "once quiet")):
             parts += ["", breakdown(f"PSS per process kind, {label} (median launch)",
                                     pss_by_kind(median_memory(steady["app"], when)),
                                     pss_by_kind(median_memory(steady["bare"], when)), "MiB",
                                     1 / 1024)]
-        parts += ["", breakdown(f"CPU time per process kind over {steady['app']['idle_s']} s idle",
-                                steady["app"]["idle_cpu"]["by_kind"],
-                                steady["bare"]["idle_cpu"]["by_kind"], "ms", 1000)]
+        parts += ["", breakdown(f"CPU time per process kind over {idle['app']['idle_s']} s idle "
+                                "(median launch)", idle["app"]["idle_cpu"]["by_kind"],
+                                idle["bare"]["idle_cpu"]["by_kind"], "ms", 1000)]
+        threads = {name: idle[name]["idle_cpu"].get("by_thread", {}) for name in ("app", "bare")}
+        if threads["app"] or threads["bare"]:
+            top = sorted(set(threads["app"]) | set(threads["bare"]),
+                         key=lambda k: -(threads["app"].get(k, 0) + threads["bare"].get(k, 0)))[:8]
+            parts += ["", breakdown("The busiest threads over the idle window (median launch)",
+                                    {k: threads["app"].get(k, 0) for k in top},
+                                    {k: threads["bare"].get(k, 0) for k in top}, "ms", 1000)]
     with open(args.markdown, "w", encoding="utf-8") as file:
         file.write("\n".join(parts) + "\n")
     return 0

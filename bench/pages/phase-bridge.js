@@ -1,33 +1,30 @@
 // Bridge round trips, measured in the page: the shell's core.invoke("is_desktop") when the
-// page runs in the shell, else the bare engine's raw "velmoraEcho" message handler. The page is
-// served cross-origin isolated, so that performance.now() steps in tens of microseconds rather
-// than in milliseconds. It starts once /bench-go exists: the harness makes it when the
-// programs have gone quiet after the load.
+// page runs in the shell, else the bare engine's raw "velmoraEcho" message handler with three
+// messages: `true`; the relay's text (its key, the page address and the request as one
+// string); and the same three as an object of strings. The forms run in turns of a block each,
+// so that a change in the machine's load falls on all of them alike.
+//
+// The page is served cross-origin isolated, so that performance.now() steps in tens of
+// microseconds rather than in milliseconds. It starts once /bench-go exists: the harness makes
+// it when the programs have gone quiet after the load.
 addEventListener('load', async () => {
   benchReport({ bench: 'load' });
   const config = await (await fetch('/bench-config.json')).json();
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   while (!(await fetch('/bench-go', { method: 'HEAD' })).ok) await sleep(config.poll_ms);
 
-  let kind, call;
+  const forms = {};
   if (typeof window.__VELMORA__ === 'object') {
-    kind = 'core.invoke is_desktop';
-    call = () => window.__VELMORA__.core.invoke('is_desktop');
+    forms.bridge = () => window.__VELMORA__.core.invoke('is_desktop');
   } else if (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmoraEcho) {
     const handler = window.webkit.messageHandlers.velmoraEcho;
-    if (config.raw_message === 'shaped') {
-      // What the shell's relay posts for is_desktop: its key, the page address and the body.
-      kind = 'raw echo of a bridge-shaped message';
-      const message = { key: 'k'.repeat(64), url: location.href, body: '1 {"cmd":"is_desktop","args":{}}' };
-      call = () => handler.postMessage(message).then((reply) => reply.key.length === 64);
-    } else if (config.raw_message === 'string') {
-      kind = 'raw echo of the same text as one string';
-      const message = 'k'.repeat(64) + ' ' + location.href + ' 1 {"cmd":"is_desktop","args":{}}';
-      call = () => handler.postMessage(message).then((reply) => reply.length === message.length);
-    } else {
-      kind = 'raw message handler echo';
-      call = () => handler.postMessage(true);
-    }
+    const key = 'k'.repeat(64);
+    const request = '1 {"cmd":"is_desktop","args":{}}';
+    const text = key + '\n' + location.href + '\n' + request;
+    const object = { key, url: location.href, body: request };
+    forms.echo = () => handler.postMessage(true);
+    forms.text = () => handler.postMessage(text).then((reply) => reply.length === text.length);
+    forms.object = () => handler.postMessage(object).then((reply) => reply.key.length === 64);
   } else {
     benchReport({ bench: 'bridge', error: 'no bridge in this page' });
     return;
@@ -42,55 +39,55 @@ addEventListener('load', async () => {
     resolution = Math.min(resolution, b - a);
   }
 
+  const results = {};
   try {
-    const first = await call();
-    if (first !== true) throw new Error('answer ' + JSON.stringify(first));
-    for (let i = 0; i < config.warmup; i++) await call();
-
-    // Sequential: one call at a time, each timed; batches of `batch` calls are timed too,
-    // because a single round trip may be close to the clock's step.
-    // The time until call() returns is the page's side of sending.
-    const samples = [];
-    const sends = [];
-    const batches = [];
-    const started = performance.now();
-    for (let done = 0; done < config.sequential; done += config.batch) {
-      const batchStart = performance.now();
-      for (let i = 0; i < config.batch; i++) {
-        const t = performance.now();
-        const answer = call();
-        sends.push(performance.now() - t);
-        await answer;
-        samples.push(performance.now() - t);
-      }
-      batches.push((performance.now() - batchStart) / config.batch);
+    for (const [name, call] of Object.entries(forms)) {
+      const first = await call();
+      if (first !== true) throw new Error(name + ' answered ' + JSON.stringify(first));
+      for (let i = 0; i < config.warmup; i++) await call();
+      results[name] = { samples_ms: [], sends_ms: [], batches_ms: [], concurrent: 0, concurrent_ms: 0 };
     }
-    const sequentialMs = performance.now() - started;
-
-    // Concurrent: `inflight` calls outstanding at all times until `concurrent` have answered.
-    const concurrentStart = performance.now();
-    await new Promise((resolve, reject) => {
-      let issued = 0;
-      let answered = 0;
-      const issue = () => {
-        if (issued >= config.concurrent) return;
-        issued++;
-        call().then(() => {
-          answered++;
-          if (answered === config.concurrent) resolve();
-          else issue();
-        }, reject);
-      };
-      for (let i = 0; i < config.inflight; i++) issue();
-    });
-    const concurrentMs = performance.now() - concurrentStart;
-
-    benchReport({
-      bench: 'bridge', kind, resolution_ms: resolution, samples_ms: samples, sends_ms: sends, batches_ms: batches,
-      batch: config.batch, sequential_total_ms: sequentialMs, concurrent: config.concurrent,
-      inflight: config.inflight, concurrent_ms: concurrentMs,
-    });
+    const sequentialBlock = Math.ceil(config.sequential / config.rounds);
+    const concurrentBlock = Math.ceil(config.concurrent / config.rounds);
+    for (let round = 0; round < config.rounds; round++) {
+      for (const [name, call] of Object.entries(forms)) {
+        const result = results[name];
+        // Sequential: one call at a time, each timed, and the time until call() returns (the
+        // page's side of sending); batches of `batch` calls are timed too.
+        for (let done = 0; done < sequentialBlock; done += config.batch) {
+          const batchStart = performance.now();
+          for (let i = 0; i < config.batch; i++) {
+            const t = performance.now();
+            const answer = call();
+            result.sends_ms.push(performance.now() - t);
+            await answer;
+            result.samples_ms.push(performance.now() - t);
+          }
+          result.batches_ms.push((performance.now() - batchStart) / config.batch);
+        }
+        // Concurrent: `inflight` calls outstanding at all times until the block has answered.
+        const start = performance.now();
+        await new Promise((resolve, reject) => {
+          let issued = 0;
+          let answered = 0;
+          const issue = () => {
+            if (issued >= concurrentBlock) return;
+            issued++;
+            call().then(() => {
+              answered++;
+              if (answered === concurrentBlock) resolve();
+              else issue();
+            }, reject);
+          };
+          for (let i = 0; i < config.inflight; i++) issue();
+        });
+        result.concurrent_ms += performance.now() - start;
+        result.concurrent += concurrentBlock;
+      }
+    }
+    benchReport({ bench: 'bridge', resolution_ms: resolution, batch: config.batch,
+                  inflight: config.inflight, forms: results });
   } catch (error) {
-    benchReport({ bench: 'bridge', kind, error: String(error) });
+    benchReport({ bench: 'bridge', error: String(error) });
   }
 });

@@ -3,10 +3,12 @@ function benchReport(record) {
   record.timeOrigin = performance.timeOrigin;
   record.now = performance.now();
   record.desktop = typeof window.__VELMORA__ === 'object';
+  const body = JSON.stringify(record);
+  // A keepalive request outlives the page, but the engine refuses one over 64 KiB.
   return fetch('/report', {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(record),
-    keepalive: true,
+    body,
+    keepalive: body.length < 60000,
   });
 }
