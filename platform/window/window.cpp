@@ -177,6 +177,9 @@ base::Result<Window> WindowBuilder::build() && {
     if (!s.resizable) {
       gtk_widget_set_size_request(GTK_WIDGET(view), logical(s.inner_size->width),
                                   logical(s.inner_size->height));
+      // A fixed window shows exactly its page: the menu bar would widen it past its size.
+      // The menu stays in every other window and its shortcuts work here too.
+      gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(widget), FALSE);
     }
   }
   if (s.min_inner_size) {

@@ -117,13 +117,13 @@ TEST(AboutWindow, OpensOnceWithItsSettingsAndPageAndLaterPicksOnlyFocusIt) {
   EXPECT_STREQ(gtk_window_get_title(window), kAboutTitle);
   EXPECT_FALSE(gtk_window_get_resizable(window));
   ASSERT_TRUE(wait_until([&] { return gtk_window_is_active(window); }));
-  // The page gets its 340 x 320, widened only as far as the menu bar above it needs.
-  int bar_min = 0, bar_natural = 0;
-  gtk_widget_get_preferred_width(menu_bar_of(window), &bar_min, &bar_natural);
-  GtkAllocation page{};
+  // The page gets exactly 340 x 320: the fixed window carries no menu bar to widen it.
+  EXPECT_EQ(menu_bar_of(window), nullptr);
+  GtkAllocation page{}, whole{};
   gtk_widget_get_allocation(GTK_WIDGET(view), &page);
-  EXPECT_EQ(page.width, std::max(340, bar_min));
-  EXPECT_EQ(page.height, 320);
+  gtk_widget_get_allocation(GTK_WIDGET(window), &whole);
+  EXPECT_EQ(std::make_pair(page.width, page.height), std::make_pair(340, 320));
+  EXPECT_EQ(std::make_pair(whole.width, whole.height), std::make_pair(340, 320));
   // Centred in the screen's work area (the tray host's strut takes the top). GTK centres the
   // window without the frame, which the window manager then adds above and around it.
   GdkRectangle frame{}, work{};
