@@ -1,5 +1,6 @@
 #include "shell/secondary_window.h"
 
+#include <algorithm>
 #include <string>
 
 #include "context/constants.h"
@@ -19,6 +20,13 @@ constexpr double kWindowHeight = 768;
 
 }  // namespace
 
+bool room_for_secondary_window(const std::vector<std::string>& open_labels) {
+  const auto open = std::count_if(open_labels.begin(), open_labels.end(), [](const std::string& l) {
+    return is_secondary_window_label(l);
+  });
+  return static_cast<size_t>(open) < kMaxSecondaryWindows;
+}
+
 void open_in_new_window(platform::PageCall& call) {
   platform::App app = call.app();
   auto address = call.string_arg("url");
@@ -30,6 +38,11 @@ void open_in_new_window(platform::PageCall& call) {
   auto parsed = url::parse(*address);
   if (!parsed.ok()) {
     return call.reply(platform::CommandReply::failure(std::string(url::describe(parsed.error()))));
+  }
+  std::vector<std::string> open_labels;
+  for (const platform::Window& window : app.windows()) open_labels.push_back(window.label());
+  if (!room_for_secondary_window(open_labels)) {
+    return call.reply(platform::CommandReply::failure("runtime error: too many windows are open"));
   }
 
   platform::WindowBuilder builder(app, std::move(label), platform::ExternalUrl{parsed->href()});

@@ -50,4 +50,11 @@ std::string free_window_label(const timespec& now,
   return label;
 }
 
+bool is_secondary_window_label(std::string_view label) {
+  const std::string_view prefix = velmora::kSecondaryLabelPrefix;
+  if (!label.starts_with(prefix) || label.size() == prefix.size()) return false;
+  return std::all_of(label.begin() + static_cast<std::ptrdiff_t>(prefix.size()), label.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace shell

@@ -21,4 +21,7 @@ std::string free_window_label(const timespec& now,
 // The wall clock (CLOCK_REALTIME).
 timespec wall_clock();
 
+// Whether label has the form of the labels above: "w" and one or more decimal digits.
+bool is_secondary_window_label(std::string_view label);
+
 }  // namespace shell

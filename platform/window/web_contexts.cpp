@@ -1,8 +1,27 @@
 #include "platform/window/web_contexts.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace platform {
 
 namespace {
+
+// The engine's sandbox binds folders under the data folder into every web process. It skips
+// those that do not exist yet, but with a file where a folder of the path should be it cannot
+// start a web process at all, and the engine then aborts the app.
+bool can_hold_folders(const std::string& folder) {
+  std::filesystem::path path(folder);
+  for (;;) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();  // not_found for ENOTDIR too
+    if (type != std::filesystem::file_type::not_found) {
+      return type == std::filesystem::file_type::directory;
+    }
+    if (!path.has_relative_path()) return true;
+    path = path.parent_path();
+  }
+}
 
 GObjectPtr<WebKitWebContext> persistent_context(const std::string& folder) {
   std::string cache = folder + "/cache";
@@ -28,8 +47,15 @@ WebKitWebContext* WebContexts::get(const std::optional<std::string>& data_folder
     slot = &by_folder_[folder];
   }
   if (!*slot) {
-    *slot = data_folder ? persistent_context(folder)
-                        : GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
+    const bool persistent = data_folder && can_hold_folders(folder);
+    if (data_folder && !persistent) {
+      g_warning(
+          "the web data folder %s cannot be made (a file is in its way); web data is "
+          "kept in memory for this run",
+          folder.c_str());
+    }
+    *slot = persistent ? persistent_context(folder)
+                       : GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     // The app shows remote content: its web processes run in WebKit's bubblewrap sandbox.
     webkit_web_context_set_sandbox_enabled(slot->get(), TRUE);
     prepare(slot->get());

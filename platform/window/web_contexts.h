@@ -1,4 +1,5 @@
-// One WebKitWebContext per web data folder; windows without a folder share an ephemeral one.
+// One WebKitWebContext per web data folder; windows without a folder share an ephemeral one. A
+// folder that a file in its path keeps from being made gets an ephemeral context of its own.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/integration/platform_harness.h"
 
@@ -124,6 +125,33 @@ TEST_F(WindowTest, WindowsOnOneDataFolderShareCookiesOthersDoNot) {
   app_.close_all();
   std::filesystem::remove_all(folder);
   std::filesystem::remove_all(folder.string() + "-other");
+}
+
+// The engine's sandbox cannot start a web process on such a folder; without the fallback the
+// engine aborts the whole app at the first load.
+TEST_F(WindowTest, ADataFolderAFileKeepsFromBeingMadeStillRunsPagesInMemory) {
+  std::filesystem::path in_the_way =
+      std::filesystem::temp_directory_path() / ("velmora-file-" + std::to_string(getpid()));
+  std::filesystem::remove_all(in_the_way);
+  { std::ofstream(in_the_way) << "not a folder"; }
+  const std::filesystem::path folder = in_the_way / "Application Support" / "webview-data";
+  auto page = [&](std::string label) {
+    WindowBuilder builder(app_.app(), std::move(label), ExternalUrl{"about:blank"});
+    builder.data_folder(folder.string());
+    Window window = app_.open(std::move(builder));
+    load_html(window.web_view(), "<title>c</title>", "https://app.tovarel.com/");
+    return window;
+  };
+  Window writer = page("w1");
+  Window reader = page("w2");
+  EXPECT_EQ(run_js(writer.web_view(), "return 6 * 7;"), 42);
+  run_js(writer.web_view(), "document.cookie = 'session=abc; Secure; Max-Age=3600'; return 0;");
+  auto cookies = [](Window& w) { return run_js(w.web_view(), "return document.cookie;"); };
+  EXPECT_TRUE(pump_until([&] { return cookies(reader) == "session=abc"; }, 10)) << cookies(reader);
+  EXPECT_TRUE(std::filesystem::is_regular_file(in_the_way));
+
+  app_.close_all();
+  std::filesystem::remove_all(in_the_way);
 }
 
 TEST_F(WindowTest, PagesCannotOpenWindowsThemselves) {

@@ -1,0 +1,109 @@
+#!/bin/bash
+# The keychain failing under the app: no Secret Service on the bus, a default collection that
+# is locked, or the keyring daemon dying while a page uses it. The main window opens all the
+# same, the keychain commands reject with the keystore's no-access texts instead of hanging,
+# the other commands keep answering, and no token lands anywhere in the clear.
+set -euo pipefail
+. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
+
+store_refused="keystore store error: Couldn't access platform secure storage: "
+get_refused="keystore get error: Couldn't access platform secure storage: "
+
+# result_is BODY COMMAND ok JSON | error PREFIX: what the page's report says of one command.
+result_is() {
+  /usr/bin/python3 - "$@" <<'PY'
+import json, sys
+body, command, ok, expected = json.loads(sys.argv[1]), sys.argv[2], sys.argv[3] == "ok", sys.argv[4]
+result = body["results"][command]
+if ok:
+    sys.exit(0 if result == {"ok": True, "value": json.loads(expected)} else 1)
+sys.exit(0 if not result["ok"] and result["error"].startswith(expected) else 1)
+PY
+}
+
+# In the app's files, the desktop's files or the app's log.
+in_the_clear() { grep -rqsF -- "$1" "$HOME" "$E2E_RUN_DIR/app.log"; }
+
+# round_after N EXPR: the first report of keychain_rounds.html after round N whose body r makes
+# the Python expression true, as "ROUND BODY".
+round_after() {
+  /usr/bin/python3 - "$E2E_SERVER_LOG" "$@" <<'PY'
+import json, sys
+log, after, test = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+for line in open(log, encoding="utf-8"):
+    entry = json.loads(line)
+    if entry.get("path") != "/report":
+        continue
+    r = json.loads(entry["body"])
+    if r.get("page") == "keychain-rounds" and r["round"] > after and eval(test):
+        print(r["round"], json.dumps(r))
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+
+wait_round() {
+  e2e_wait 20 "$3" round_after "$1" "$2" >/dev/null && round_after "$1" "$2"
+}
+
+last_round() { round_after -1 "True" >/dev/null && round_after -1 "True" | tail -n1 | cut -d' ' -f1; }
+
+secrets_owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'
+}
+
+case ${1:?usage: faults_keyring.sh none|locked|daemon-killed} in
+  none | locked)
+    app_start
+    app_wait_main 30 >/dev/null
+    report=$(app_wait_report 30 host=app.tovarel.com body~'"page": *"home"')
+    body=$(app_report_body "$report")
+    echo "$body"
+    app_check "the default address opened" grep -q '"href": *"https://app.tovarel.com/"' <<<"$body"
+    app_check "store_token rejects with no access" result_is "$body" store_token error "$store_refused"
+    app_check "get_token rejects with no access" result_is "$body" get_token error "$get_refused"
+    app_check "delete_token still answers null" result_is "$body" delete_token ok null
+    app_stop
+    app_check "the refused token is nowhere in the clear" app_not in_the_clear tok-unkept-5c1e9a
+    ;;
+  daemon-killed)
+    e2e_keychain_set auth_token start-token
+    e2e_keychain_set base_url "https://app.tovarel.com/keychain_rounds.html?"
+    app_start
+    app_wait_main 30 >/dev/null
+    stored="r['results']['store_token'] == {'ok': True, 'value': None} and \
+      r['results']['get_token'] == {'ok': True, 'value': r['token']}"
+    wait_round 0 "$stored" "a round that stores and reads its token" >/dev/null
+    app_check "a page round stores and reads its token" true
+
+    # SIGKILL, as a crash: the daemon leaves the bus without a word.
+    kill -KILL "$(pgrep -x gnome-keyring-d)"
+    e2e_wait 10 "the Secret Service to leave the bus" app_not secrets_owned
+    killed_at=$(last_round)
+    refused="not r['results']['store_token']['ok'] and not r['results']['get_token']['ok']"
+    line=$(wait_round "$killed_at" "$refused" "a round refused after the daemon died")
+    round=${line%% *} body=${line#* }
+    echo "$body"
+    app_check "store_token rejects with no access" result_is "$body" store_token error "$store_refused"
+    app_check "get_token rejects with no access" result_is "$body" get_token error "$get_refused"
+    app_check "is_desktop still answers in that round" result_is "$body" is_desktop ok true
+    wait_round "$round" "True" "the next round" >/dev/null
+    app_check "the page's rounds go on" true
+    app_check "the app is still running" app_not app_gone
+    app_check "its main window is open" app_first_window
+
+    # The same unlock as the test desktop's own start of the daemon.
+    printf %s velmora-test | gnome-keyring-daemon --foreground --unlock --components=secrets \
+      >>"$E2E_RUN_DIR/logs/keyring.log" 2>&1 &
+    keyring_pid=$!
+    e2e_wait 10 "the restarted Secret Service" secrets_owned
+    line=$(wait_round "$(last_round)" "$stored" "a round that stores and reads again")
+    echo "${line#* }"
+    app_check "a round after the daemon's restart stores and reads its token" true
+    app_check "the keychain holds a round's token" grep -q '^round-' <<<"$(e2e_keychain_get auth_token)"
+    app_stop
+    kill -TERM "$keyring_pid"
+    ;;
+esac
