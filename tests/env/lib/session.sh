@@ -159,14 +159,16 @@ DESKTOP
 
 # --- sandbox: fake DNS, TLS trust, fake workspace server
 if [[ $mode == sandbox ]]; then
-  names="app.tovarel.com tovarel.com www.tovarel.com velmora.app www.velmora.app evil.example"
-  [[ -f $scenario/hostnames ]] && names+=" $(grep -v '^#' "$scenario/hostnames" | tr '\n' ' ')"
+  extra_names=""
+  [[ -f $scenario/hostnames ]] && extra_names=$(grep -v '^#' "$scenario/hostnames" | tr '\n' ' ')
+  names="app.tovarel.com tovarel.com www.tovarel.com velmora.app www.velmora.app evil.example $extra_names"
   printf '127.0.0.1 localhost %s\n::1 localhost ip6-localhost ip6-loopback %s\n' "$names" "$names" >"$run/hosts"
   echo "nameserver 127.0.0.1" >"$run/resolv.conf"
   mount --bind "$run/hosts" /etc/hosts || die "cannot mount /etc/hosts"
   mount --bind "$run/resolv.conf" /etc/resolv.conf || die "cannot mount /etc/resolv.conf"
 
-  "$here/mkcerts.sh" "$run/certs" >>"$run/logs/mkcerts.log" 2>&1 || die "cannot make the test certificates"
+  # shellcheck disable=SC2086 # one name a word
+  "$here/mkcerts.sh" "$run/certs" $extra_names >>"$run/logs/mkcerts.log" 2>&1 || die "cannot make the test certificates"
   export VELMORA_TEST_CA=$run/certs/ca.pem
   if ((test_ca)); then
     cat /etc/ssl/certs/ca-certificates.crt "$run/certs/ca.pem" >"$run/ca-bundle.crt"
