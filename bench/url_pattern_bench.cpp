@@ -1,31 +1,25 @@
 // Cost of compiling the origin grant patterns at start-up and of matching one address.
 #include <benchmark/benchmark.h>
 
+#include "context/grants.h"
 #include "url/url_pattern.h"
 
 namespace {
 
-constexpr std::string_view kOriginPatterns[] = {
-    "https://*.tovarel.com/*",
-    "https://tovarel.com/*",
-    "https://*.velmora.app/*",
-    "https://velmora.app/*",
-};
-
 void BM_CompileOriginPattern(benchmark::State& state) {
   for (auto _ : state) {
-    for (std::string_view text : kOriginPatterns) {
+    for (const std::string& text : context::remote_origin_patterns()) {
       auto p = url::compile_origin_pattern(text);
       benchmark::DoNotOptimize(p);
     }
   }
-  state.SetItemsProcessed(state.iterations() * std::size(kOriginPatterns));
+  state.SetItemsProcessed(state.iterations() * context::remote_origin_patterns().size());
 }
 BENCHMARK(BM_CompileOriginPattern);
 
 void BM_MatchOriginPatterns(benchmark::State& state) {
   std::vector<url::UrlPattern> patterns;
-  for (std::string_view text : kOriginPatterns) {
+  for (const std::string& text : context::remote_origin_patterns()) {
     auto p = url::compile_origin_pattern(text);
     if (!p) {
       state.SkipWithError("origin pattern did not compile");
