@@ -13,14 +13,6 @@ rss_kib() { awk "/^$1:/ {print \$2}" "/proc/$APP_PID/status"; }
 secondaries() { app_windows | grep -vx "$main" || true; }
 only_main_left() { test -z "$(secondaries)"; }
 
-# expect NAME EXPR: the "done" report, parsed as r, makes the Python expression true.
-expect() {
-  app_check "$1" /usr/bin/python3 -c '
-import json, sys
-r = json.loads(sys.argv[1])
-sys.exit(0 if eval(sys.argv[2]) else 1)' "$done_body" "$2"
-}
-
 e2e_keychain_set auth_token flood-token
 e2e_keychain_set base_url "https://app.tovarel.com/flood.html?mode=$mode&"
 # The sanitizer would hold freed memory back in its quarantine, and the RSS would not show
@@ -35,20 +27,21 @@ xdotool key space
 done_body=$(app_report_body "$(app_wait_report 60 body~'"stage":"done"')")
 echo "$done_body"
 app_check "the app is still running" app_not app_gone
-expect "a later is_desktop answers (in $(jq .after.ms <<<"$done_body") ms)" \
+app_expect_json "a later is_desktop answers (in $(jq .after.ms <<<"$done_body") ms)" "$done_body" \
   "r['after']['result'] == {'ok': True, 'value': True} and r['after']['ms'] < 10000"
 case $mode in
   long-address)
-    expect "the 4 MiB address opened a window" \
+    app_expect_json "the 4 MiB address opened a window" "$done_body" \
       "r['result']['length'] > 4 << 20 and r['result']['open']['result'] == {'ok': True, 'value': None}"
     opened=1
     ;;
   burst)
-    expect "every is_desktop of the burst answered true" "r['result']['outcomes'].get('true') == 5000"
+    app_expect_json "every is_desktop of the burst answered true" "$done_body" \
+      "r['result']['outcomes'].get('true') == 5000"
     opened=$(jq '.result.outcomes.null // 0' <<<"$done_body")
-    expect "at most $max_secondary_windows windows opened ($opened)" \
+    app_expect_json "at most $max_secondary_windows windows opened ($opened)" "$done_body" \
       "0 < r['result']['outcomes'].get('null', 0) <= $max_secondary_windows"
-    expect "every other open was refused as too many windows" \
+    app_expect_json "every other open was refused as too many windows" "$done_body" \
       "r['result']['outcomes'].get('runtime error: too many windows are open', 0) == 5000 - $opened"
     ;;
 esac

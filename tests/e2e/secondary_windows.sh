@@ -15,45 +15,34 @@ body_of() {
   app_report_body "$line"
 }
 
-# expect_json NAME BODY PYTHON-EXPR: the report, parsed as r, must make the expression true.
-expect_json() {
-  app_check "$1" /usr/bin/python3 -c '
-import json, sys
-r = json.loads(sys.argv[1])
-ok = eval(sys.argv[2])
-if not ok:
-    print("  report:", json.dumps(r, ensure_ascii=False), file=sys.stderr)
-sys.exit(0 if ok else 1)' "$2" "$3"
-}
-
 acl() { echo "{'ok': False, 'value': 'Command $1 not allowed by ACL'}"; }
 
 main_report=$(body_of body~'"page":"main"')
-expect_json "window.open gives the page null, with and without an address" "$main_report" \
+app_expect_json "window.open gives the page null, with and without an address" "$main_report" \
   "r['opened'] and r['empty']"
 
 second=$(body_of body~'"page":"second"' body~'"n":1')
-expect_json "window.open('/second?n=1') opened the resolved address" "$second" \
+app_expect_json "window.open('/second?n=1') opened the resolved address" "$second" \
   "r['href'] == 'https://app.tovarel.com/second?n=1'"
-expect_json "a secondary window can call the commands" "$second" \
+app_expect_json "a secondary window can call the commands" "$second" \
   "r['desktop'] == {'ok': True, 'value': True} and r['token'] == {'ok': True, 'value': None}"
 # The window's content also holds the menu bar, so the page gets the full width only.
-expect_json "a secondary window's page is 1024 wide" "$second" "r['size'][0] == 1024"
+app_expect_json "a secondary window's page is 1024 wide" "$second" "r['size'][0] == 1024"
 third=$(body_of body~'"page":"second"' body~'"n":2')
-expect_json "window.open inside a secondary window opens another, relative to its page" "$third" \
+app_expect_json "window.open inside a secondary window opens another, relative to its page" "$third" \
   "r['href'] == 'https://app.tovarel.com/third?n=2' and r['desktop']['value'] is True"
 norm=$(body_of body~'"page":"second"' body~'"n":0')
-expect_json "an upper-case address opens at its normalised form" "$norm" \
+app_expect_json "an upper-case address opens at its normalised form" "$norm" \
   "r['href'] == 'https://app.tovarel.com/norm?n=0'"
 
 for origin in http://app.tovarel.com https://evil.example; do
   probe=$(body_of body~'"page":"probe"' body~"\"href\":\"$origin/")
-  expect_json "a page on $origin gets no command" "$probe" \
+  app_expect_json "a page on $origin gets no command" "$probe" \
     "r['results'] == {'get_token': $(acl get_token), 'store_token': $(acl store_token), 'open': $(acl open_in_new_window)}"
 done
 
 frame=$(body_of body~'"page":"frame-result"')
-expect_json "a cross-origin frame on the main page reaches no bridge and changes nothing" "$frame" \
+app_expect_json "a cross-origin frame on the main page reaches no bridge and changes nothing" "$frame" \
   "r['frame']['own'] == 'undefined' and r['frame']['parent_call'] == 'refused' \
    and r['frame']['handlers'] == [] and r['token'] == {'ok': True, 'value': None}"
 app_check "the frame's store left the keychain alone" app_not e2e_keychain_get auth_token

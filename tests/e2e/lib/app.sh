@@ -11,6 +11,8 @@
 #   app_report_body LINE           the JSON body of a server.log line
 #   app_check DESCRIPTION CMD...   run CMD; on failure print DESCRIPTION and exit 1
 #   app_not CMD...                 succeed when CMD fails (its output dropped)
+#   app_expect_json DESCRIPTION JSON PYTHON-EXPR   app_check that the expression holds for the
+#                                  JSON text parsed as r; on failure the JSON is printed too
 #   app_active_window              the window manager's active window id (decimal)
 
 : "${VELMORA_APP:?VELMORA_APP must name the velmora-workspace binary under test}"
@@ -71,6 +73,16 @@ app_check() {
 }
 
 app_not() { ! "$@" >/dev/null 2>&1; }
+
+app_expect_json() {
+  app_check "$1" /usr/bin/python3 -c '
+import json, sys
+r = json.loads(sys.argv[1])
+ok = eval(sys.argv[2])
+if not ok:
+    print("  report:", json.dumps(r, ensure_ascii=False), file=sys.stderr)
+sys.exit(0 if ok else 1)' "$2" "$3"
+}
 
 app_active_window() {
   printf '%d\n' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"
