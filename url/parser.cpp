@@ -604,8 +604,8 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
     }
     input = storage;
   }
-  if (!internal::is_valid_utf8(input)) {
-    storage = internal::replace_invalid_utf8(input);
+  if (!base::is_valid_utf8(input)) {
+    storage = base::to_valid_utf8(input);
     input = storage;
   }
   return input;
