@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/fatal.h"
+
 namespace {
 
 [[noreturn]] void allocation_failed(std::size_t size) {
-  std::fprintf(stderr, "memory allocation of %zu bytes failed\n", size);
-  std::fflush(stderr);
-  std::abort();
+  char message[64];
+  std::snprintf(message, sizeof message, "memory allocation of %zu bytes failed", size);
+  base::fatal(message);
 }
 
 void* allocate(std::size_t size, std::size_t alignment) {
