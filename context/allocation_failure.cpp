@@ -1,5 +1,7 @@
 // Running out of memory ends the process with the size that could not be allocated.
 // Replaces the global allocation functions; the nothrow forms still answer null as they must.
+// Why: the library's operator new throws std::bad_alloc, which no code here catches (errors are
+// values), so it would end in std::terminate without the size the report promises.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
