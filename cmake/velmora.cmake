@@ -8,22 +8,26 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# velmora_target_setup(NAME PUBLIC|PRIVATE DEPS...): the warning flags, the include paths and
+# the dependencies of a target of ours; the scope says whether its users get the last two.
+function(velmora_target_setup name scope)
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} ${scope} ${ARGN})
+endfunction()
+
 # velmora_library(NAME SOURCES ... DEPS ...): a static library of one folder.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  velmora_target_setup(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
 # velmora_executable(NAME SOURCES ... DEPS ...): a program of ours (tool, runner, harness).
 function(velmora_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  velmora_target_setup(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
 # velmora_test(NAME SOURCES ... DEPS ... LABEL unit|integration|e2e|conformance
