@@ -8,20 +8,26 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# velmora_target_setup(NAME PUBLIC|PRIVATE DEPS...): the warning flags, the include paths and
+# the dependencies of a target of ours; the scope says whether its users get the last two.
+function(velmora_target_setup name scope)
+  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} ${scope} ${ARGN})
+endfunction()
+
 # velmora_library(NAME SOURCES ... DEPS ...): a static library of one folder.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  if(NOT ARG_SOURCES)
-    # A folder whose sources have not landed yet: headers only.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
-    return()
-  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  velmora_target_setup(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# velmora_executable(NAME SOURCES ... DEPS ...): a program of ours (tool, runner, harness).
+function(velmora_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  velmora_target_setup(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
 # velmora_test(NAME SOURCES ... DEPS ... LABEL unit|integration|e2e|conformance
@@ -29,10 +35,8 @@ endfunction()
 # DESKTOP runs the binary inside tests/env/with-desktop (Xvfb, D-Bus, keyring).
 function(velmora_test name)
   cmake_parse_arguments(ARG "DESKTOP" "LABEL;TIMEOUT" "SOURCES;DEPS;ARGS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  velmora_executable(${name} SOURCES ${ARG_SOURCES}
+                     DEPS ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()

@@ -1,15 +1,19 @@
 // Running out of memory ends the process with the size that could not be allocated.
 // Replaces the global allocation functions; the nothrow forms still answer null as they must.
+// Why: the library's operator new throws std::bad_alloc, which no code here catches (errors are
+// values), so it would end in std::terminate without the size the report promises.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
+#include "base/fatal.h"
+
 namespace {
 
 [[noreturn]] void allocation_failed(std::size_t size) {
-  std::fprintf(stderr, "memory allocation of %zu bytes failed\n", size);
-  std::fflush(stderr);
-  std::abort();
+  char message[64];
+  std::snprintf(message, sizeof message, "memory allocation of %zu bytes failed", size);
+  base::fatal(message);
 }
 
 void* allocate(std::size_t size, std::size_t alignment) {

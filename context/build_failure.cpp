@@ -1,16 +1,15 @@
 #include "context/build_failure.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "base/fatal.h"
 
 namespace context {
 
 void fail_build(std::string_view error, const std::source_location& where) {
-  std::fprintf(stderr, "failed to build the application context at %s:%u:%u: %.*s\n",
-               where.file_name(), static_cast<unsigned>(where.line()),
-               static_cast<unsigned>(where.column()), static_cast<int>(error.size()), error.data());
-  std::fflush(stderr);
-  std::abort();
+  base::fatal("failed to build the application context at " + std::string(where.file_name()) + ":" +
+              std::to_string(where.line()) + ":" + std::to_string(where.column()) + ": " +
+              std::string(error));
 }
 
 }  // namespace context

@@ -6,8 +6,8 @@
 #include <array>
 #include <memory>
 
+#include "base/utf8.h"
 #include "context/perfect_hash.h"
-#include "context/utf8.h"
 #include "url/url.h"
 
 namespace context {
@@ -105,7 +105,7 @@ std::vector<std::string_view> EmbeddedPages::policy_hashes(std::string_view path
 }
 
 std::optional<LocalPage> resolve_local_page(const EmbeddedPages& pages, std::string_view url_path) {
-  const std::string decoded = to_valid_utf8(url::percent_decode(url_path));
+  const std::string decoded = base::to_valid_utf8(url::percent_decode(url_path));
   std::string_view name = decoded;
   if (name.empty()) {
     name = "index.html";

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "context/utf8.h"
+#include "base/utf8.h"
 
 namespace context {
 
@@ -28,7 +28,7 @@ bool general_match(std::string_view pattern, std::string_view label) {
       star_l = l;
       continue;
     }
-    const auto label_cp = decode_utf8(label.substr(l));
+    const auto label_cp = base::decode_utf8(label.substr(l));
     const size_t label_len = label_cp ? label_cp->length : 1;
     if (p < pattern.size()) {
       if (pattern[p] == '?') {
@@ -36,7 +36,7 @@ bool general_match(std::string_view pattern, std::string_view label) {
         l += label_len;
         continue;
       }
-      const size_t pattern_len = decode_utf8(pattern.substr(p))->length;
+      const size_t pattern_len = base::decode_utf8(pattern.substr(p))->length;
       if (pattern.substr(p, pattern_len) == label.substr(l, label_len)) {
         p += pattern_len;
         l += label_len;
@@ -45,7 +45,7 @@ bool general_match(std::string_view pattern, std::string_view label) {
     }
     if (star_p == std::string_view::npos) return false;
     // Let the last "*" swallow one more character and retry from there.
-    const auto skipped = decode_utf8(label.substr(star_l));
+    const auto skipped = base::decode_utf8(label.substr(star_l));
     star_l += skipped ? skipped->length : 1;
     l = star_l;
     p = star_p;
@@ -62,7 +62,7 @@ base::Result<Glob> Glob::compile(std::string_view pattern) {
   size_t stars = 0;
   bool has_question = false;
   for (size_t i = 0; i < pattern.size();) {
-    const auto cp = decode_utf8(pattern.substr(i));
+    const auto cp = base::decode_utf8(pattern.substr(i));
     if (!cp) return base::fail("invalid UTF-8 in glob pattern `" + std::string(pattern) + "`");
     if (cp->value == '[' || cp->value == ']')
       return base::fail("character classes are not supported in glob pattern `" +

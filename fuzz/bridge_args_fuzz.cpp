@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_string.h"
 #include "context/page_origin.h"
 #include "platform/bridge/page_call.h"
 #include "platform/bridge/request.h"
-#include "shell/json_text.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void check_string_writers(std::string_view text) {
     report("bridge string writer changed the text", text);
   }
   if (!valid) return;
-  const std::string shell_text = shell::json_string(text);
+  const std::string shell_text = base::json_string(text);
   const auto shell_json = parse_json("reply writer gave no JSON", shell_text);
   if (!shell_json.is_string() || shell_json.get<std::string>() != text) {
     report("reply writer changed the text", text);

@@ -16,6 +16,8 @@ void show_about_window(platform::App& app) {
   }
   platform::WindowBuilder builder(app, std::string(velmora::kAboutWindowLabel),
                                   platform::LocalPath{std::string(velmora::kAboutPage)});
+  // Catalan beside the English menu items: the local pages, this title with them, are the
+  // product's Catalan texts, not an untranslated leftover.
   builder.title("Sobre " + std::string(velmora::kProductName))
       .inner_size(340, 320)
       .resizable(false)

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "base/json_string.h"
 #include "platform/bridge/page_call.h"
 #include "shell/grant_block.h"
-#include "shell/json_text.h"
 #include "shell/keystore.h"
 #include "shell/secondary_window.h"
 
@@ -61,7 +61,7 @@ void reply_optional_string(platform::PageCall& call,
                            const base::Result<std::optional<std::string>>& outcome) {
   if (!outcome.ok()) return call.reply(CommandReply::failure(outcome.error()));
   const auto& value = outcome.value();
-  call.reply(CommandReply::success(value ? json_string(*value) : "null"));
+  call.reply(CommandReply::success(value ? base::json_string(*value) : "null"));
 }
 
 bool dispatch_command(platform::PageCall& call) {

@@ -9,6 +9,8 @@
 
 namespace shell {
 
+// A fixed stack of its own keeps the build independent of the main thread's limit (ulimit -s or
+// a launcher's setting); the start-up's error text names the size.
 inline constexpr size_t kContextThreadStackSize = size_t{8} << 20;
 
 // Runs build_app_context(pages) on a thread named after its job with an 8 MiB stack and joins

@@ -1,8 +1,8 @@
 #include "shell/grant_block.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
+
+#include "base/fatal.h"
 
 namespace shell {
 
@@ -11,8 +11,7 @@ std::span<const context::CommandGrant> grant_block() {
     auto built = context::build_grant_block();
     if (!built.ok()) {
       // Only compiled-in pattern texts go in, so this is a build fault, not a user's problem.
-      std::fprintf(stderr, "failed to build the command grants: %s\n", built.error().c_str());
-      std::abort();
+      base::fatal("failed to build the command grants: " + built.error());
     }
     return std::move(built).value();
   }();

@@ -1,6 +1,6 @@
 #include "shell/keystore.h"
 
-#include <cstdint>
+#include "base/utf8.h"
 
 namespace shell {
 namespace {
@@ -28,40 +28,6 @@ base::Failure<std::string> keystore_error(std::string_view operation, std::strin
   return base::fail("keystore " + std::string(operation) + " error: " + std::string(text));
 }
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. NUL is valid.
-bool is_utf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<uint8_t>(bytes[i]);
-    size_t extra = 0;
-    uint8_t low = 0x80;
-    uint8_t high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      if (lead == 0xE0) low = 0xA0;   // overlong
-      if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      if (lead == 0xF0) low = 0x90;   // overlong
-      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (bytes.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(bytes[i + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 base::Status keystore_store(const Backend& keychain, std::string_view service, std::string_view key,
@@ -83,7 +49,7 @@ base::Result<std::optional<std::string>> keystore_get(const Backend& keychain,
     if (secret.error().code == KeychainCode::kNotFound) return std::optional<std::string>();
     return keystore_error("get", kind_text(secret.error()));
   }
-  if (!is_utf8(*secret)) return keystore_error("get", "Data is not UTF-8 encoded");
+  if (!base::is_valid_utf8(*secret)) return keystore_error("get", "Data is not UTF-8 encoded");
   return std::optional<std::string>(std::move(secret).value());
 }
 

@@ -70,22 +70,22 @@ class FaultyKeychain final : public Backend {
   std::string bytes_ = "stored";
 };
 
-enum class Op { kStore, kGet, kDelete };
+enum class Op { Store, Get, Delete };
 
 // The error text of one operation, or "" on success ("none" for a get that found nothing).
 std::string run(Op op, const FaultyKeychain& keychain, std::string_view service = "svc",
                 std::string_view key = "auth_token") {
   switch (op) {
-    case Op::kStore: {
+    case Op::Store: {
       auto result = keystore_store(keychain, service, key, "value");
       return result ? "" : result.error();
     }
-    case Op::kGet: {
+    case Op::Get: {
       auto result = keystore_get(keychain, service, key);
       if (!result) return result.error();
       return result->has_value() ? "" : "none";
     }
-    case Op::kDelete: {
+    case Op::Delete: {
       auto result = keystore_delete(keychain, service, key);
       return result ? "" : result.error();
     }
@@ -102,36 +102,36 @@ TEST(Keystore, ReportsKeychainFailuresInTheOperationsTemplate) {
   };
   const Case cases[] = {
       {"message-less failure on store",
-       Op::kStore,
+       Op::Store,
        {SECRET_ERROR, SECRET_ERROR_PROTOCOL, ""},
        "keystore store error: Platform secure storage failure: error code 1"},
       {"message-less failure on get",
-       Op::kGet,
+       Op::Get,
        {G_IO_ERROR, -25299, ""},
        "keystore get error: Platform secure storage failure: error code -25299"},
       {"message-less failure on delete",
-       Op::kDelete,
+       Op::Delete,
        {G_IO_ERROR, 7, ""},
        "keystore delete error: Platform secure storage failure: error code 7"},
       {"refused write",
-       Op::kStore,
+       Op::Store,
        {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "Not allowed"},
        "keystore store error: Platform secure storage failure: Not allowed"},
       {"refused delete",
-       Op::kDelete,
+       Op::Delete,
        {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
         "GDBus.Error:org.freedesktop.DBus.Error.AccessDenied: Not allowed"},
        "keystore delete error: Platform secure storage failure: Not allowed"},
       {"locked item on get",
-       Op::kGet,
+       Op::Get,
        {SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "It is locked"},
        "keystore get error: Couldn't access platform secure storage: It is locked"},
       {"service gone on delete",
-       Op::kDelete,
+       Op::Delete,
        {G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, "No owner"},
        "keystore delete error: Couldn't access platform secure storage: No owner"},
       {"item vanished during store",
-       Op::kStore,
+       Op::Store,
        {SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT, "No such object"},
        "keystore store error: No matching entry found in secure storage"},
   };
@@ -146,8 +146,8 @@ TEST(Keystore, ReportsKeychainFailuresInTheOperationsTemplate) {
 TEST(Keystore, AbsenceIsNoneForGetAndSuccessForDelete) {
   FaultyKeychain keychain;
   keychain.fail_not_found();
-  EXPECT_EQ(run(Op::kGet, keychain), "none");
-  EXPECT_EQ(run(Op::kDelete, keychain), "");
+  EXPECT_EQ(run(Op::Get, keychain), "none");
+  EXPECT_EQ(run(Op::Delete, keychain), "");
 }
 
 TEST(Keystore, EmptyServiceOrKeyFailsBeforeTheKeychainIsAsked) {
@@ -160,7 +160,7 @@ TEST(Keystore, EmptyServiceOrKeyFailsBeforeTheKeychainIsAsked) {
       {"svc", "", "the account is empty"},
   };
   for (const Case& c : cases) {
-    for (Op op : {Op::kStore, Op::kGet, Op::kDelete}) {
+    for (Op op : {Op::Store, Op::Get, Op::Delete}) {
       SCOPED_TRACE(std::string(c.want) + " op " + std::to_string(static_cast<int>(op)));
       FaultyKeychain keychain;
       EXPECT_EQ(run(op, keychain, c.service, c.key), std::string("keystore init error: ") + c.want);

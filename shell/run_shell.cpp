@@ -1,9 +1,9 @@
 #include "shell/run_shell.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "base/fatal.h"
 #include "context/embedded_pages.h"
 #include "platform/bridge/page_call.h"
 #include "platform/runtime/app.h"
@@ -17,12 +17,6 @@ namespace shell {
 
 namespace {
 
-[[noreturn]] void fail_start(const std::string& report) {
-  std::fprintf(stderr, "%s\n", report.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
 void menu_event_entry(platform::App& app, const std::string& item_id) {
   handle_menu_event(app, item_id);
 }
@@ -31,7 +25,7 @@ void menu_event_entry(platform::App& app, const std::string& item_id) {
 
 void run_shell() {
   auto created = platform::AppBuilder::create();
-  if (!created.ok()) fail_start(created.error());
+  if (!created.ok()) base::fatal(created.error());
   platform::AppBuilder builder = std::move(created).value();
   builder.add_facility(platform::make_shell_open_facility())
       .set_setup_hook(setup_shell)
@@ -39,10 +33,10 @@ void run_shell() {
       .set_command_handler(command_handler_entry);
 
   auto app_context = build_app_context_on_thread(context::compiled_pages());
-  if (!app_context.ok()) fail_start(app_context.error());
+  if (!app_context.ok()) base::fatal(app_context.error());
 
   auto app = std::move(builder).build(std::move(app_context).value());
-  if (!app.ok()) fail_start("error while running Velmora Workspace: " + app.error());
+  if (!app.ok()) base::fatal("error while running Velmora Workspace: " + app.error());
   std::exit(app->run());
 }
 

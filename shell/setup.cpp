@@ -1,8 +1,6 @@
 #include "shell/setup.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "base/fatal.h"
 #include "context/constants.h"
 #include "context/settings.h"
 #include "platform/runtime/app.h"
@@ -27,8 +25,7 @@ url::Url parse_start_url(const std::string& start_url) {
   auto fallback = url::parse(velmora::kDefaultWorkspaceUrl);
   if (!fallback.ok()) {
     // A compiled-in setting; the build guarantees it parses.
-    std::fputs("the default workspace address does not parse\n", stderr);
-    std::abort();
+    base::fatal("the default workspace address does not parse");
   }
   return std::move(fallback).value();
 }

@@ -84,8 +84,8 @@ std::string ascii_lowercase(std::string_view s) {
 
 base::Result<std::string, ParseError> domain_to_ascii(std::string_view domain, bool be_strict) {
   std::string valid;
-  if (!internal::is_valid_utf8(domain)) {
-    valid = internal::replace_invalid_utf8(domain);
+  if (!base::is_valid_utf8(domain)) {
+    valid = base::to_valid_utf8(domain);
     domain = valid;
   }
   const bool ascii = internal::is_ascii(domain);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "url/url.h"
 
 namespace url::internal {
@@ -91,11 +92,6 @@ inline bool is_forbidden_domain_code_point(unsigned char c) {
 }
 void append_percent_encoded(std::string& out, std::string_view input, EncodeSet set);
 void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set);
-
-// True when input is well-formed UTF-8.
-bool is_valid_utf8(std::string_view input);
-// Replaces each ill-formed subsequence with U+FFFD, as the UTF-8 decoder does.
-std::string replace_invalid_utf8(std::string_view input);
 
 // basic_parse with the failure's reason.
 base::Result<void, ParseError> run_basic_parser(std::string_view input, const Url* base, Url& url,

@@ -174,6 +174,7 @@ class Parser {
     state_ = State::Fragment;
   }
 
+  // https://url.spec.whatwg.org/#scheme-start-state
   Step scheme_start_state() {
     if (is_ascii_alpha(c_)) {
       buffer_.push_back(ascii_lower(char(c_)));
@@ -186,6 +187,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#scheme-state
   Step scheme_state() {
     if (is_ascii_alphanumeric(c_) || c_ == '+' || c_ == '-' || c_ == '.') {
       buffer_.push_back(ascii_lower(char(c_)));
@@ -227,6 +229,7 @@ class Parser {
     return fail(ParseError::RelativeUrlWithoutBase);
   }
 
+  // https://url.spec.whatwg.org/#no-scheme-state
   Step no_scheme_state() {
     if (!base_ || (base_->has_opaque_path() && c_ != '#')) {
       return fail(ParseError::RelativeUrlWithoutBase);
@@ -245,6 +248,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#special-relative-or-authority-state
   Step special_relative_or_authority_state() {
     if (c_ == '/' && remaining().starts_with('/')) {
       state_ = State::SpecialAuthorityIgnoreSlashes;
@@ -255,6 +259,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#path-or-authority-state
   Step path_or_authority_state() {
     if (c_ == '/') {
       state_ = State::Authority;
@@ -271,6 +276,7 @@ class Parser {
     url_.port = base_->port;
   }
 
+  // https://url.spec.whatwg.org/#relative-state
   Step relative_state() {
     set_scheme(base_->scheme);
     if (c_ == '/' || is_special_backslash()) {
@@ -292,6 +298,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#relative-slash-state
   Step relative_slash_state() {
     if (is_special() && (c_ == '/' || c_ == '\\')) {
       state_ = State::SpecialAuthorityIgnoreSlashes;
@@ -304,6 +311,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#special-authority-slashes-state
   Step special_authority_slashes_state() {
     if (c_ == '/' && remaining().starts_with('/')) {
       ++pointer_;
@@ -314,6 +322,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
   Step special_authority_ignore_slashes_state() {
     if (c_ != '/' && c_ != '\\') {
       reconsume_in(State::Authority);
@@ -321,6 +330,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#authority-state
   Step authority_state() {
     if (c_ == '@') {
       if (at_sign_seen_) buffer_.insert(0, "%40");
@@ -349,6 +359,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#host-state (also the hostname state)
   Step host_state() {
     if (state_override_ && url_.scheme == "file") {
       --pointer_;
@@ -385,6 +396,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#port-state
   Step port_state() {
     if (is_ascii_digit(c_)) {
       buffer_.push_back(char(c_));
@@ -413,6 +425,7 @@ class Parser {
     return fail(ParseError::InvalidPort);
   }
 
+  // https://url.spec.whatwg.org/#file-state
   Step file_state() {
     set_scheme("file");
     url_.host.emplace();
@@ -441,6 +454,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#file-slash-state
   Step file_slash_state() {
     if (c_ == '/' || c_ == '\\') {
       state_ = State::FileHost;
@@ -457,6 +471,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#file-host-state
   Step file_host_state() {
     if (c_ == kEof || c_ == '/' || c_ == '\\' || c_ == '?' || c_ == '#') {
       --pointer_;
@@ -481,6 +496,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#path-start-state
   Step path_start_state() {
     if (is_special()) {
       state_ = State::Path;
@@ -498,6 +514,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#path-state
   Step path_state() {
     const bool slash = c_ == '/' || is_special_backslash();
     if (c_ == kEof || slash || (!state_override_ && (c_ == '?' || c_ == '#'))) {
@@ -527,6 +544,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
   Step opaque_path_state() {
     std::string& path = url_.opaque_path ? *url_.opaque_path : url_.opaque_path.emplace();
     if (c_ == '?') {
@@ -546,6 +564,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#query-state
   Step query_state() {
     if ((!state_override_ && c_ == '#') || c_ == kEof) {
       std::string& query = url_.query ? *url_.query : url_.query.emplace();
@@ -562,6 +581,7 @@ class Parser {
     return Step::Continue;
   }
 
+  // https://url.spec.whatwg.org/#fragment-state
   Step fragment_state() {
     if (c_ != kEof) {
       std::string& fragment = url_.fragment ? *url_.fragment : url_.fragment.emplace();
@@ -604,8 +624,8 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
     }
     input = storage;
   }
-  if (!internal::is_valid_utf8(input)) {
-    storage = internal::replace_invalid_utf8(input);
+  if (!base::is_valid_utf8(input)) {
+    storage = base::to_valid_utf8(input);
     input = storage;
   }
   return input;

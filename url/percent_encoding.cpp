@@ -44,8 +44,8 @@ std::string percent_encode(std::string_view input, EncodeSet set, bool space_as_
   std::string out;
   out.reserve(input.size());
   std::string valid;
-  if (!internal::is_valid_utf8(input)) {
-    valid = internal::replace_invalid_utf8(input);
+  if (!base::is_valid_utf8(input)) {
+    valid = base::to_valid_utf8(input);
     input = valid;
   }
   for (char c : input) {

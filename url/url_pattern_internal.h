@@ -48,7 +48,7 @@ struct Token {
 base::Result<std::vector<Token>> tokenize(std::string_view input, TokenizePolicy policy);
 
 bool is_valid_name_code_point(char32_t c, bool first);
-// The first code point of UTF-8 text (U+FFFD for malformed bytes); text must not be empty.
+// The first code point of UTF-8 text: U+FFFD for an ill-formed start, 0 for an empty text.
 char32_t first_code_point(std::string_view text);
 
 // --- Pattern parser (url_pattern_parser.cpp) ---

@@ -152,198 +152,244 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
 //   \q{..} in a class  string literal                     not supported           rejected
 //   i flag             simple case folding                full case folding       kept (ICU's)
 //                      ("ß" does not match "ss")          ("ß" matches "ss")
-base::Result<std::string> translate_to_icu(std::string_view js) {
-  static constexpr std::string_view kSyntax = "^$\\.*+?()[]{}|/";
-  static constexpr std::string_view kClassPunctuators = "&-!#%,:;<=>@`~";
-  static constexpr std::string_view kDigit = "[0-9]";
-  static constexpr std::string_view kNotDigit = "[^0-9]";
-  static constexpr std::string_view kWord = "[a-zA-Z0-9_]";
-  static constexpr std::string_view kNotWord = "[^a-zA-Z0-9_]";
-  static constexpr std::string_view kSpaceSet =
-      "\\t\\n\\x{B}\\f\\r\\x{20}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
-      "\\x{205F}\\x{3000}\\x{FEFF}";
-  auto reject = [](std::string_view why) {
-    return base::fail("invalid regular expression: " + std::string(why));
-  };
-  auto is_hex = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  };
-  std::string out;
-  out.reserve(js.size() + 16);
-  int class_depth = 0;
-  bool after_quantifier = false;
-  for (size_t i = 0; i < js.size(); ++i) {
-    char c = js[i];
-    bool quantifier_here = false;
-    if (c == '\\') {
-      if (i + 1 >= js.size()) return reject("trailing backslash");
-      char e = js[++i];
-      switch (e) {
-        case 'd':
-          out += kDigit;
-          break;
-        case 'D':
-          out += kNotDigit;
-          break;
-        case 'w':
-          out += kWord;
-          break;
-        case 'W':
-          out += kNotWord;
-          break;
-        case 's':
-          out += "[" + std::string(kSpaceSet) + "]";
-          break;
-        case 'S':
-          out += "[^" + std::string(kSpaceSet) + "]";
-          break;
-        case 'b':
-          out += class_depth > 0 ? "\\x{8}" : "\\b";
-          break;
-        case 'B':
-          if (class_depth > 0) return reject("\\B in a class");
-          out += "\\B";
-          break;
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-        case 'v':
-          out += e == 'v' ? std::string("\\x{B}") : std::string("\\") + e;
-          break;
-        case 'c':
-          if (i + 1 >= js.size() || !std::isalpha(static_cast<unsigned char>(js[i + 1]))) {
-            return reject("bad \\c escape");
-          }
-          out += "\\c";
-          out += js[++i];
-          break;
-        case 'x':
-          if (i + 2 >= js.size() || !is_hex(js[i + 1]) || !is_hex(js[i + 2])) {
-            return reject("bad \\x escape");
-          }
-          out += "\\x";
-          out += js.substr(i + 1, 2);
-          i += 2;
-          break;
-        case 'u':
-          if (i + 1 < js.size() && js[i + 1] == '{') {
-            size_t close = js.find('}', i + 2);
-            if (close == std::string_view::npos || close == i + 2) return reject("bad \\u{}");
-            for (size_t k = i + 2; k < close; ++k) {
-              if (!is_hex(js[k])) return reject("bad \\u{}");
-            }
-            out += "\\x{" + std::string(js.substr(i + 2, close - i - 2)) + "}";
-            i = close;
-          } else {
-            if (i + 4 >= js.size()) return reject("bad \\u escape");
-            for (size_t k = i + 1; k <= i + 4; ++k) {
-              if (!is_hex(js[k])) return reject("bad \\u escape");
-            }
-            out += "\\u" + std::string(js.substr(i + 1, 4));
-            i += 4;
-          }
-          break;
-        case 'p':
-        case 'P': {
-          if (i + 1 >= js.size() || js[i + 1] != '{') return reject("bad property escape");
-          size_t close = js.find('}', i + 2);
-          if (close == std::string_view::npos) return reject("bad property escape");
-          out += "\\";
-          out += js.substr(i, close - i + 1);
-          i = close;
-          break;
-        }
-        case 'k':
-          if (class_depth > 0 || i + 1 >= js.size() || js[i + 1] != '<') {
-            return reject("bad \\k escape");
-          }
-          out += "\\k";
-          break;
-        case '0':
-          if (i + 1 < js.size() && std::isdigit(static_cast<unsigned char>(js[i + 1]))) {
-            return reject("octal escape");
-          }
-          out += "\\x{0}";
-          break;
-        default:
-          if (e >= '1' && e <= '9' && class_depth == 0) {
-            out += '\\';
-            out += e;
-          } else if (kSyntax.find(e) != std::string_view::npos ||
-                     (class_depth > 0 && kClassPunctuators.find(e) != std::string_view::npos)) {
-            out += '\\';
-            out += e;
-          } else {
-            return reject(std::string("identity escape \\") + e);
-          }
-      }
-    } else if (class_depth > 0) {
-      if (c == '[') {
-        ++class_depth;
-        out += c;
-        if (i + 1 < js.size() && js[i + 1] == '^') out += js[++i];
-      } else if (c == ']') {
-        --class_depth;
-        out += c;
-      } else if (c == ':' || c == '$' || c == '{' || c == '}' || c == '(' || c == ')' || c == '|' ||
-                 c == '/') {
-        out += '\\';
-        out += c;
+namespace {
+
+constexpr std::string_view kSyntax = "^$\\.*+?()[]{}|/";
+constexpr std::string_view kClassPunctuators = "&-!#%,:;<=>@`~";
+constexpr std::string_view kDigit = "[0-9]";
+constexpr std::string_view kNotDigit = "[^0-9]";
+constexpr std::string_view kWord = "[a-zA-Z0-9_]";
+constexpr std::string_view kNotWord = "[^a-zA-Z0-9_]";
+constexpr std::string_view kSpaceSet =
+    "\\t\\n\\x{B}\\f\\r\\x{20}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
+    "\\x{205F}\\x{3000}\\x{FEFF}";
+
+base::Failure<std::string> reject(std::string_view why) {
+  return base::fail("invalid regular expression: " + std::string(why));
+}
+
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// One left-to-right pass; i_ stands on the character being translated, and each part leaves it
+// on the last character it consumed.
+class IcuTranslation {
+ public:
+  explicit IcuTranslation(std::string_view js) : js_(js) { out_.reserve(js.size() + 16); }
+
+  base::Result<std::string> run() {
+    bool after_quantifier = false;
+    for (i_ = 0; i_ < js_.size(); ++i_) {
+      bool quantifier_here = false;
+      base::Status step;
+      if (js_[i_] == '\\') {
+        step = escape();
+      } else if (class_depth_ > 0) {
+        in_class();
       } else {
-        out += c;
+        step = outside_class(after_quantifier, quantifier_here);
       }
-    } else {
-      switch (c) {
-        case '[':
-          class_depth = 1;
-          if (js.substr(i, 2) == "[]") {
-            out += "[^\\x{0}-\\x{10FFFF}]";
-            class_depth = 0;
-            ++i;
-          } else if (js.substr(i, 3) == "[^]") {
-            out += "[\\x{0}-\\x{10FFFF}]";
-            class_depth = 0;
-            i += 2;
-          } else {
-            out += c;
-            if (i + 1 < js.size() && js[i + 1] == '^') out += js[++i];
-          }
-          break;
-        case '.':
-          out += "[^\\n\\r\\x{2028}\\x{2029}]";
-          break;
-        case '$':
-          out += "\\z";
-          break;
-        case '(':
-          if (js.substr(i, 2) == "(?") {
-            std::string_view rest = js.substr(i + 2);
-            bool named = rest.size() > 1 && rest[0] == '<' && rest[1] != '=' && rest[1] != '!';
-            if (!(rest.starts_with(":") || rest.starts_with("=") || rest.starts_with("!") ||
-                  rest.starts_with("<=") || rest.starts_with("<!") || named)) {
-              return reject("unsupported group");
-            }
-          }
-          out += c;
-          break;
-        case '*':
-        case '+':
-        case '?':
-        case '}':
-          if (after_quantifier && c == '+') return reject("possessive quantifier");
-          quantifier_here = c != '?' || !after_quantifier;
-          out += c;
-          break;
-        default:
-          out += c;
-      }
+      if (!step) return base::fail(step.error());
+      if (class_depth_ > 0 && js_.substr(i_ + 1, 3) == "\\q{") return reject("\\q in a class");
+      after_quantifier = quantifier_here;
     }
-    if (class_depth > 0 && js.substr(i + 1, 3) == "\\q{") return reject("\\q in a class");
-    after_quantifier = quantifier_here;
+    if (class_depth_ != 0) return reject("unterminated class");
+    return std::move(out_);
   }
-  if (class_depth != 0) return reject("unterminated class");
-  return out;
+
+ private:
+  // A backslash and what it escapes, inside or outside a class.
+  base::Status escape() {
+    if (i_ + 1 >= js_.size()) return reject("trailing backslash");
+    const char e = js_[++i_];
+    switch (e) {
+      case 'd':
+        out_ += kDigit;
+        break;
+      case 'D':
+        out_ += kNotDigit;
+        break;
+      case 'w':
+        out_ += kWord;
+        break;
+      case 'W':
+        out_ += kNotWord;
+        break;
+      case 's':
+        out_ += "[" + std::string(kSpaceSet) + "]";
+        break;
+      case 'S':
+        out_ += "[^" + std::string(kSpaceSet) + "]";
+        break;
+      case 'b':
+        out_ += class_depth_ > 0 ? "\\x{8}" : "\\b";
+        break;
+      case 'B':
+        if (class_depth_ > 0) return reject("\\B in a class");
+        out_ += "\\B";
+        break;
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+      case 'v':
+        out_ += e == 'v' ? std::string("\\x{B}") : std::string("\\") + e;
+        break;
+      case 'c':
+        if (i_ + 1 >= js_.size() || !std::isalpha(static_cast<unsigned char>(js_[i_ + 1]))) {
+          return reject("bad \\c escape");
+        }
+        out_ += "\\c";
+        out_ += js_[++i_];
+        break;
+      case 'x':
+        if (i_ + 2 >= js_.size() || !is_hex(js_[i_ + 1]) || !is_hex(js_[i_ + 2])) {
+          return reject("bad \\x escape");
+        }
+        out_ += "\\x";
+        out_ += js_.substr(i_ + 1, 2);
+        i_ += 2;
+        break;
+      case 'u':
+        return unicode_escape();
+      case 'p':
+      case 'P': {
+        if (i_ + 1 >= js_.size() || js_[i_ + 1] != '{') return reject("bad property escape");
+        size_t close = js_.find('}', i_ + 2);
+        if (close == std::string_view::npos) return reject("bad property escape");
+        out_ += "\\";
+        out_ += js_.substr(i_, close - i_ + 1);
+        i_ = close;
+        break;
+      }
+      case 'k':
+        if (class_depth_ > 0 || i_ + 1 >= js_.size() || js_[i_ + 1] != '<') {
+          return reject("bad \\k escape");
+        }
+        out_ += "\\k";
+        break;
+      case '0':
+        if (i_ + 1 < js_.size() && std::isdigit(static_cast<unsigned char>(js_[i_ + 1]))) {
+          return reject("octal escape");
+        }
+        out_ += "\\x{0}";
+        break;
+      default:
+        if (e >= '1' && e <= '9' && class_depth_ == 0) {
+          out_ += '\\';
+          out_ += e;
+        } else if (kSyntax.find(e) != std::string_view::npos ||
+                   (class_depth_ > 0 && kClassPunctuators.find(e) != std::string_view::npos)) {
+          out_ += '\\';
+          out_ += e;
+        } else {
+          return reject(std::string("identity escape \\") + e);
+        }
+    }
+    return {};
+  }
+
+  // \uXXXX or \u{X...}; i_ stands on the "u".
+  base::Status unicode_escape() {
+    if (i_ + 1 < js_.size() && js_[i_ + 1] == '{') {
+      size_t close = js_.find('}', i_ + 2);
+      if (close == std::string_view::npos || close == i_ + 2) return reject("bad \\u{}");
+      for (size_t k = i_ + 2; k < close; ++k) {
+        if (!is_hex(js_[k])) return reject("bad \\u{}");
+      }
+      out_ += "\\x{" + std::string(js_.substr(i_ + 2, close - i_ - 2)) + "}";
+      i_ = close;
+      return {};
+    }
+    if (i_ + 4 >= js_.size()) return reject("bad \\u escape");
+    for (size_t k = i_ + 1; k <= i_ + 4; ++k) {
+      if (!is_hex(js_[k])) return reject("bad \\u escape");
+    }
+    out_ += "\\u" + std::string(js_.substr(i_ + 1, 4));
+    i_ += 4;
+    return {};
+  }
+
+  // A character inside a class (flag "v" nests classes).
+  void in_class() {
+    const char c = js_[i_];
+    if (c == '[') {
+      ++class_depth_;
+      out_ += c;
+      if (i_ + 1 < js_.size() && js_[i_ + 1] == '^') out_ += js_[++i_];
+    } else if (c == ']') {
+      --class_depth_;
+      out_ += c;
+    } else if (c == ':' || c == '$' || c == '{' || c == '}' || c == '(' || c == ')' || c == '|' ||
+               c == '/') {
+      out_ += '\\';
+      out_ += c;
+    } else {
+      out_ += c;
+    }
+  }
+
+  // A character outside any class; quantifier_here tells the next step that it follows one.
+  base::Status outside_class(bool after_quantifier, bool& quantifier_here) {
+    const char c = js_[i_];
+    switch (c) {
+      case '[':
+        class_depth_ = 1;
+        if (js_.substr(i_, 2) == "[]") {
+          out_ += "[^\\x{0}-\\x{10FFFF}]";
+          class_depth_ = 0;
+          ++i_;
+        } else if (js_.substr(i_, 3) == "[^]") {
+          out_ += "[\\x{0}-\\x{10FFFF}]";
+          class_depth_ = 0;
+          i_ += 2;
+        } else {
+          out_ += c;
+          if (i_ + 1 < js_.size() && js_[i_ + 1] == '^') out_ += js_[++i_];
+        }
+        break;
+      case '.':
+        out_ += "[^\\n\\r\\x{2028}\\x{2029}]";
+        break;
+      case '$':
+        out_ += "\\z";
+        break;
+      case '(':
+        if (js_.substr(i_, 2) == "(?") {
+          std::string_view rest = js_.substr(i_ + 2);
+          bool named = rest.size() > 1 && rest[0] == '<' && rest[1] != '=' && rest[1] != '!';
+          if (!(rest.starts_with(":") || rest.starts_with("=") || rest.starts_with("!") ||
+                rest.starts_with("<=") || rest.starts_with("<!") || named)) {
+            return reject("unsupported group");
+          }
+        }
+        out_ += c;
+        break;
+      case '*':
+      case '+':
+      case '?':
+      case '}':
+        if (after_quantifier && c == '+') return reject("possessive quantifier");
+        quantifier_here = c != '?' || !after_quantifier;
+        out_ += c;
+        break;
+      default:
+        out_ += c;
+    }
+    return {};
+  }
+
+  std::string_view js_;
+  size_t i_ = 0;
+  std::string out_;
+  int class_depth_ = 0;
+};
+
+}  // namespace
+
+base::Result<std::string> translate_to_icu(std::string_view js) {
+  return IcuTranslation(js).run();
 }
 
 }  // namespace url::pattern

@@ -1,7 +1,7 @@
 // Splits pattern text into tokens: names, regexp groups, braces, modifiers and characters.
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
+#include "base/utf8.h"
 #include "url/url_pattern_internal.h"
 
 namespace url::pattern {
@@ -14,10 +14,7 @@ bool is_valid_name_code_point(char32_t c, bool first) {
 }
 
 char32_t first_code_point(std::string_view text) {
-  int32_t i = 0;
-  UChar32 c = 0;
-  U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
-  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+  return text.empty() ? 0 : base::decode_utf8_or_replacement(text).value;
 }
 
 namespace {
@@ -125,11 +122,9 @@ class Tokenizer {
   }
 
   void get_next() {
-    int32_t i = static_cast<int32_t>(next_index_);
-    UChar32 c = 0;
-    U8_NEXT(input_.data(), i, static_cast<int32_t>(input_.size()), c);
-    code_point_ = c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
-    next_index_ = static_cast<size_t>(i);
+    const auto decoded = base::decode_utf8_or_replacement(input_.substr(next_index_));
+    code_point_ = decoded.value;
+    next_index_ += decoded.length;
   }
 
   void add_token(TokenType type, size_t next_position, size_t value_position, size_t value_length) {

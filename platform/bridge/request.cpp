@@ -4,6 +4,9 @@
 
 #include <charconv>
 
+#include "base/json_string.h"
+#include "base/utf8.h"
+
 namespace platform {
 
 namespace {
@@ -54,8 +57,7 @@ std::optional<ParsedRequest> parse_request(std::string_view detail) {
 }
 
 std::string json_string(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return base::json_string(base::to_valid_utf8(text));
 }
 
 std::string success_reply(uint64_t id, std::string_view json_value) {

@@ -69,6 +69,8 @@ TEST(Replies, StringsEscapeOnlyWhatJsonNeeds) {
       {std::string("nul\0", 4), R"("nul\u0000")"},
       {"Versió €", "\"Versió €\""},
       {"bad \xff byte", "\"bad \xEF\xBF\xBD byte\""},
+      // One U+FFFD for each maximal ill-formed subpart: a cut sequence, then a surrogate.
+      {"\xe2\x82z\xed\xa0\x80", "\"\uFFFDz\uFFFD\uFFFD\uFFFD\""},
   };
   for (const auto& c : cases) EXPECT_EQ(json_string(c.text), c.json) << c.text;
 }

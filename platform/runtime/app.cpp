@@ -1,8 +1,6 @@
 #include "platform/runtime/app.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "base/fatal.h"
 #include "platform/bridge/app_commands.h"
 #include "platform/runtime/app_state.h"
 #include "platform/runtime/invoke_key.h"
@@ -52,10 +50,7 @@ void on_activate(GApplication* application, gpointer data) {
   App app(state->shared_from_this());
   base::Status status = state->setup_hook(app);
   if (!status.ok()) {
-    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                 status.error().c_str());
-    std::fflush(stderr);
-    std::abort();
+    base::fatal("Failed to setup app: error encountered during setup hook: " + status.error());
   }
 }
 

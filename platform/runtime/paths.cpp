@@ -42,6 +42,8 @@ base::Result<std::string> app_data_folder_in(const std::optional<std::string>& h
   if (!home) return base::fail("no home folder is known for the current user");
   std::string folder = *home;
   if (folder.empty() || folder.back() != '/') folder += '/';
+  // Not XDG's ~/.local/share: the data folder follows the product's one fixed layout, the same
+  // path on every system it runs on.
   folder += "Library/Application Support/";
   folder += identifier;
   return folder;

@@ -1,6 +1,6 @@
-#include "shell/json_text.h"
+#include "base/json_string.h"
 
-namespace shell {
+namespace base {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string json_string(std::string_view text) {
   return out;
 }
 
-}  // namespace shell
+}  // namespace base

@@ -1,11 +1,11 @@
-#include "shell/json_text.h"
+#include "base/json_string.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace shell {
+namespace base {
 namespace {
 
 struct Case {
@@ -45,4 +45,4 @@ TEST(JsonString, DecodesBackToTheStoredText) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace base
