@@ -6,3 +6,7 @@ set(VELMORA_BUNDLE_IDENTIFIER "com.tovarel.workspace" CACHE STRING "Bundle ident
 set(VELMORA_AUTHORS "Tovarel <hola@tovarel.com>" CACHE STRING "Package authors")
 set(VELMORA_ABOUT_LINK "https://velmora.app" CACHE STRING "Website linked from the About page")
 set(VELMORA_ABOUT_LINK_TEXT "velmora.app" CACHE STRING "Text of the About page's link")
+# Identity texts the desktop entry, the package and the AppStream data show; context/app_context.cpp
+# compiles in the same, so these are not cache settings.
+set(VELMORA_PRODUCT_NAME "Velmora Workspace")
+set(VELMORA_DESCRIPTION "Velmora Workspace Desktop App")
