@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#undef Status  // Xlib's macro would rename base::Status
+#endif
 
 #include "platform/bridge/bridge.h"
 #include "platform/local/local_address.h"
@@ -226,6 +230,21 @@ base::Status with_record(const App& app, const std::string& label, Act act) {
   return {};
 }
 
+// The time of the user's action, as gtk_window_present takes it: without a current event (a
+// menu item picked over D-Bus) the display's last user time, or focus stealing prevention
+// would refuse the request.
+guint32 focus_time(GdkWindow* window) {
+  guint32 time = gtk_get_current_event_time();
+#ifdef GDK_WINDOWING_X11
+  if (time == GDK_CURRENT_TIME && GDK_IS_X11_WINDOW(window)) {
+    time = gdk_x11_display_get_user_time(gdk_window_get_display(window));
+  }
+#else
+  (void)window;
+#endif
+  return time;
+}
+
 }  // namespace
 
 bool Window::is_alive() const {
@@ -240,6 +259,17 @@ base::Status Window::show() const {
 base::Status Window::focus() const {
   return with_record(app_, label_,
                      [](const WindowRecord& r) { gtk_window_present(r.window.get()); });
+}
+
+base::Status Window::request_focus() const {
+  return with_record(app_, label_, [](const WindowRecord& r) {
+    GtkWidget* widget = GTK_WIDGET(r.window.get());
+    GdkWindow* native = gtk_widget_get_window(widget);
+    if (native == nullptr || !gtk_widget_get_mapped(widget)) return;
+    // An activation request would make the window manager de-iconify the window.
+    if (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED) return;
+    gdk_window_focus(native, focus_time(native));
+  });
 }
 
 base::Status Window::maximize() const {
