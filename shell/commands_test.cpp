@@ -53,6 +53,26 @@ TEST(DispatchCommand, LeavesEveryOtherNameToTheBridge) {
   EXPECT_FALSE(out.handled);
 }
 
+// The name is tested first: a caller that the grants refuse still gets "not found" for it.
+TEST(DispatchCommand, LeavesOtherNamesToTheBridgeWhoeverSendsThem) {
+  const struct {
+    std::string window;
+    PageOrigin origin;
+  } refused[] = {
+      {"about", PageOrigin::local("velmora://localhost/about.html")},
+      {"main", PageOrigin::remote("http://app.tovarel.com/")},
+      {"main", PageOrigin::opaque()},
+  };
+  for (const auto& caller : refused) {
+    for (const char* name : {"no_such_command", "Get_token", "delete_tokens", ""}) {
+      const Outcome out = dispatch({name, {}, caller.window, caller.origin});
+      EXPECT_FALSE(out.handled) << caller.window << " " << name;
+      EXPECT_TRUE(out.replies.empty()) << caller.window << " " << name;
+    }
+    EXPECT_TRUE(dispatch({"get_token", {}, caller.window, caller.origin}).handled);
+  }
+}
+
 TEST(DispatchCommand, RefusesCallersOutsideTheGrantsBeforeDoingAnything) {
   const struct {
     std::string window;
@@ -67,6 +87,7 @@ TEST(DispatchCommand, RefusesCallersOutsideTheGrantsBeforeDoingAnything) {
       {"mainx", PageOrigin::remote("https://app.tovarel.com/")},
       {"W1765800000123", PageOrigin::remote("https://app.tovarel.com/")},
       {"", PageOrigin::local("velmora://localhost/")},
+      {"main", PageOrigin::opaque()},
   };
   for (const char* name : kCommands) {
     for (const auto& caller : refused) {
