@@ -36,6 +36,11 @@ Outcome dispatch(const Call& c) {
   return out;
 }
 
+struct Caller {
+  std::string window;
+  PageOrigin origin;
+};
+
 const char* const kCommands[] = {"get_token",         "is_desktop",   "store_token",
                                  "delete_token",      "get_base_url", "store_base_url",
                                  "open_in_new_window"};
@@ -55,10 +60,7 @@ TEST(DispatchCommand, LeavesEveryOtherNameToTheBridge) {
 
 // The name is tested first: a caller that the grants refuse still gets "not found" for it.
 TEST(DispatchCommand, LeavesOtherNamesToTheBridgeWhoeverSendsThem) {
-  const struct {
-    std::string window;
-    PageOrigin origin;
-  } refused[] = {
+  const Caller refused[] = {
       {"about", PageOrigin::local("velmora://localhost/about.html")},
       {"main", PageOrigin::remote("http://app.tovarel.com/")},
       {"main", PageOrigin::opaque()},
@@ -74,10 +76,7 @@ TEST(DispatchCommand, LeavesOtherNamesToTheBridgeWhoeverSendsThem) {
 }
 
 TEST(DispatchCommand, RefusesCallersOutsideTheGrantsBeforeDoingAnything) {
-  const struct {
-    std::string window;
-    PageOrigin origin;
-  } refused[] = {
+  const Caller refused[] = {
       {"about", PageOrigin::local("velmora://localhost/about.html")},
       {"main", PageOrigin::remote("https://evil.example/")},
       {"main", PageOrigin::remote("http://app.tovarel.com/")},
@@ -103,10 +102,7 @@ TEST(DispatchCommand, RefusesCallersOutsideTheGrantsBeforeDoingAnything) {
 }
 
 TEST(DispatchCommand, AcceptsTheShellWindowsOnWorkspaceAndLocalPages) {
-  const struct {
-    std::string window;
-    PageOrigin origin;
-  } accepted[] = {
+  const Caller accepted[] = {
       {"main", PageOrigin::remote("https://app.tovarel.com/")},
       {"main", PageOrigin::remote("https://tovarel.com/")},
       {"main", PageOrigin::remote("https://a.b.tovarel.com:443/")},
