@@ -71,6 +71,138 @@ TEST_F(Table, KeysCountsAndOrder) {
                                                           {"window", 31}}));
 }
 
+// Every key of the table in byte order, and how many grant blocks it carries: a misspelt or
+// missing command changes who may call it.
+struct ExpectedKey {
+  const char* key;
+  size_t blocks;
+};
+constexpr ExpectedKey kExpectedKeys[] = {
+    {"plugin:app|bundle_type", 1},
+    {"plugin:app|identifier", 1},
+    {"plugin:app|name", 1},
+    {"plugin:app|platform_version", 1},
+    {"plugin:app|register_listener", 1},
+    {"plugin:app|remove_listener", 1},
+    {"plugin:app|version", 1},
+    {"plugin:event|emit", 1},
+    {"plugin:event|emit_to", 1},
+    {"plugin:event|listen", 1},
+    {"plugin:event|unlisten", 1},
+    {"plugin:image|from_bytes", 1},
+    {"plugin:image|from_path", 1},
+    {"plugin:image|new", 1},
+    {"plugin:image|rgba", 1},
+    {"plugin:image|size", 1},
+    {"plugin:menu|append", 1},
+    {"plugin:menu|create_default", 1},
+    {"plugin:menu|get", 1},
+    {"plugin:menu|insert", 1},
+    {"plugin:menu|is_checked", 1},
+    {"plugin:menu|is_enabled", 1},
+    {"plugin:menu|items", 1},
+    {"plugin:menu|new", 1},
+    {"plugin:menu|popup", 1},
+    {"plugin:menu|prepend", 1},
+    {"plugin:menu|remove", 1},
+    {"plugin:menu|remove_at", 1},
+    {"plugin:menu|set_accelerator", 1},
+    {"plugin:menu|set_as_app_menu", 1},
+    {"plugin:menu|set_as_help_menu_for_nsapp", 1},
+    {"plugin:menu|set_as_window_menu", 1},
+    {"plugin:menu|set_as_windows_menu_for_nsapp", 1},
+    {"plugin:menu|set_checked", 1},
+    {"plugin:menu|set_enabled", 1},
+    {"plugin:menu|set_icon", 1},
+    {"plugin:menu|set_text", 1},
+    {"plugin:menu|text", 1},
+    {"plugin:path|basename", 1},
+    {"plugin:path|dirname", 1},
+    {"plugin:path|extname", 1},
+    {"plugin:path|is_absolute", 1},
+    {"plugin:path|join", 1},
+    {"plugin:path|normalize", 1},
+    {"plugin:path|resolve", 1},
+    {"plugin:path|resolve_directory", 1},
+    {"plugin:resources|close", 1},
+    {"plugin:shell|open", 1},
+    {"plugin:tray|get_by_id", 1},
+    {"plugin:tray|new", 1},
+    {"plugin:tray|remove_by_id", 1},
+    {"plugin:tray|set_icon", 1},
+    {"plugin:tray|set_icon_as_template", 1},
+    {"plugin:tray|set_menu", 1},
+    {"plugin:tray|set_show_menu_on_left_click", 1},
+    {"plugin:tray|set_temp_dir_path", 1},
+    {"plugin:tray|set_title", 1},
+    {"plugin:tray|set_tooltip", 1},
+    {"plugin:tray|set_visible", 1},
+    {"plugin:webview|create_webview_window", 1},
+    {"plugin:webview|get_all_webviews", 1},
+    {"plugin:webview|internal_toggle_devtools", 1},
+    {"plugin:webview|webview_position", 1},
+    {"plugin:webview|webview_size", 1},
+    {"plugin:window|available_monitors", 2},
+    {"plugin:window|close", 1},
+    {"plugin:window|create", 1},
+    {"plugin:window|current_monitor", 2},
+    {"plugin:window|cursor_position", 2},
+    {"plugin:window|get_all_windows", 2},
+    {"plugin:window|inner_position", 2},
+    {"plugin:window|inner_size", 2},
+    {"plugin:window|internal_toggle_maximize", 2},
+    {"plugin:window|is_always_on_top", 2},
+    {"plugin:window|is_closable", 2},
+    {"plugin:window|is_decorated", 2},
+    {"plugin:window|is_enabled", 2},
+    {"plugin:window|is_focused", 2},
+    {"plugin:window|is_fullscreen", 2},
+    {"plugin:window|is_maximizable", 2},
+    {"plugin:window|is_maximized", 2},
+    {"plugin:window|is_minimizable", 2},
+    {"plugin:window|is_minimized", 2},
+    {"plugin:window|is_resizable", 2},
+    {"plugin:window|is_visible", 2},
+    {"plugin:window|maximize", 1},
+    {"plugin:window|minimize", 1},
+    {"plugin:window|monitor_from_point", 2},
+    {"plugin:window|outer_position", 2},
+    {"plugin:window|outer_size", 2},
+    {"plugin:window|primary_monitor", 2},
+    {"plugin:window|scale_factor", 2},
+    {"plugin:window|set_title", 1},
+    {"plugin:window|theme", 2},
+    {"plugin:window|title", 2},
+};
+
+TEST_F(Table, HoldsExactlyTheseKeysInByteOrderEachWithItsBlocks) {
+  std::vector<std::pair<std::string, size_t>> expected, actual;
+  for (const ExpectedKey& e : kExpectedKeys) expected.emplace_back(e.key, e.blocks);
+  for (const auto& [key, list] : table().allowed)
+    actual.emplace_back(key, list.size() / GrantBlockTemplate::kBlockSize);
+  EXPECT_EQ(actual, expected);
+
+  // Each block is local, then the four origin patterns, for the windows "main" and "w*" only.
+  const std::string maker(velmora::kMakerDomain), product(velmora::kProductDomain);
+  const std::vector<std::string> block_origins = {
+      "local", "https://*." + maker + "/*", "https://" + maker + "/*",
+      "https://*." + product + "/*", "https://" + product + "/*"};
+  for (const auto& [key, list] : table().allowed) {
+    ASSERT_EQ(list.size() % GrantBlockTemplate::kBlockSize, 0u) << key;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const CommandGrant& grant = list[i];
+      const auto* remote = std::get_if<RemoteOrigin>(&grant.origin);
+      EXPECT_EQ(remote ? remote->pattern_text : "local", block_origins[i % block_origins.size()])
+          << key << " grant " << i;
+      std::vector<std::string> windows;
+      for (const Glob& glob : grant.window_patterns) windows.push_back(glob.text());
+      EXPECT_EQ(windows, (std::vector<std::string>{"main", "w*"})) << key << " grant " << i;
+      EXPECT_TRUE(grant.webview_patterns.empty()) << key;
+      EXPECT_FALSE(grant.scope_id.has_value()) << key;
+    }
+  }
+}
+
 TEST_F(Table, TwoBlockKeysRepeatTheWholeBlock) {
   const auto& list = table().allowed.at("plugin:window|is_visible");
   ASSERT_EQ(list.size(), 10u);

@@ -89,7 +89,7 @@ std::vector<const CommandGrant*> match_grants(std::span<const CommandGrant> gran
     const auto* remote_origin = std::get_if<RemoteOrigin>(&grant.origin);
     const bool origin_matches = remote_origin == nullptr
                                     ? origin.is_local()
-                                    : !origin.is_local() && remote.matches(*remote_origin);
+                                    : origin.is_remote() && remote.matches(*remote_origin);
     if (origin_matches) matched.push_back(&grant);
   }
   return matched;

@@ -109,6 +109,15 @@ TEST_F(GrantBlock, LocalAndRemoteNeverCross) {
   EXPECT_TRUE(match("main", PageOrigin::remote("velmora://localhost/about.html")).empty());
 }
 
+TEST_F(GrantBlock, AnOpaqueOriginMatchesNoGrant) {
+  EXPECT_TRUE(match("main", PageOrigin::opaque()).empty());
+  // The kind decides, not the text it carries.
+  const PageOrigin disguised{PageOrigin::Kind::Opaque,
+                             "https://app." + std::string(velmora::kMakerDomain) + "/"};
+  EXPECT_TRUE(match("main", disguised).empty());
+  EXPECT_TRUE(match("w1", disguised).empty());
+}
+
 TEST_F(GrantBlock, DuplicatedGrantsAreAllReturnedInListOrder) {
   std::vector<CommandGrant> twice = block;
   twice.insert(twice.end(), block.begin(), block.end());

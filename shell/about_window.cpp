@@ -10,8 +10,8 @@ namespace shell {
 
 void show_about_window(platform::App& app) {
   if (auto existing = app.window(velmora::kAboutWindowLabel)) {
-    // Only the focus: the page is not reloaded, and a failure is not the user's concern.
-    (void)existing->focus();
+    // Only the focus: not shown, de-iconified or reloaded; a failure is not the user's concern.
+    (void)existing->request_focus();
     return;
   }
   platform::WindowBuilder builder(app, std::string(velmora::kAboutWindowLabel),

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/json_string.h"
+#include "context/constants.h"
 #include "platform/bridge/page_call.h"
 #include "shell/grant_block.h"
 #include "shell/keystore.h"
@@ -37,10 +38,11 @@ void reply_status(platform::PageCall& call, const base::Status& status) {
   call.reply(status.ok() ? CommandReply::success("null") : CommandReply::failure(status.error()));
 }
 
-void store_argument(platform::PageCall& call, std::string_view arg_key, std::string_view key) {
+void store_argument(platform::PageCall& call, const platform::keychain::Backend& keychain,
+                    std::string_view arg_key, std::string_view key) {
   auto value = call.string_arg(arg_key);
   if (!value.ok()) return call.reply(CommandReply::failure(value.error()));
-  reply_status(call, keystore_store(key, *value));
+  reply_status(call, keystore_store(keychain, velmora::kPackageName, key, *value));
 }
 
 }  // namespace
@@ -65,6 +67,11 @@ void reply_optional_string(platform::PageCall& call,
 }
 
 bool dispatch_command(platform::PageCall& call) {
+  return dispatch_command(call, platform::keychain::secret_service());
+}
+
+bool dispatch_command(platform::PageCall& call, const platform::keychain::Backend& keychain) {
+  const std::string_view service = velmora::kPackageName;
   const auto command = match_command(call.command());
   if (!command) return false;
 
@@ -75,25 +82,25 @@ bool dispatch_command(platform::PageCall& call) {
 
   switch (*command) {
     case Command::GetToken:
-      reply_optional_string(call, keystore_get(kTokenKey));
+      reply_optional_string(call, keystore_get(keychain, service, kTokenKey));
       break;
     case Command::IsDesktop:
       call.reply(CommandReply::success("true"));
       break;
     case Command::StoreToken:
-      store_argument(call, "token", kTokenKey);
+      store_argument(call, keychain, "token", kTokenKey);
       break;
     case Command::DeleteToken:
       // Signing out removes both items whatever either removal gives.
-      (void)keystore_delete(kTokenKey);
-      (void)keystore_delete(kBaseUrlKey);
+      (void)keystore_delete(keychain, service, kTokenKey);
+      (void)keystore_delete(keychain, service, kBaseUrlKey);
       call.reply(CommandReply::success("null"));
       break;
     case Command::GetBaseUrl:
-      reply_optional_string(call, keystore_get(kBaseUrlKey));
+      reply_optional_string(call, keystore_get(keychain, service, kBaseUrlKey));
       break;
     case Command::StoreBaseUrl:
-      store_argument(call, "url", kBaseUrlKey);
+      store_argument(call, keychain, "url", kBaseUrlKey);
       break;
     case Command::OpenInNewWindow:
       open_in_new_window(call);

@@ -9,6 +9,7 @@
 #include "base/result.h"
 #include "context/grants.h"
 #include "context/page_origin.h"
+#include "platform/keychain/keychain.h"
 
 namespace platform {
 class PageCall;
@@ -40,6 +41,8 @@ void reply_optional_string(platform::PageCall& call,
 // Runs one of the seven commands and sends its reply; false, with no reply, for any other
 // name (the bridge then answers "Command {} not found").
 bool dispatch_command(platform::PageCall& call);
+// The same over the given keychain, under the application's service name.
+bool dispatch_command(platform::PageCall& call, const platform::keychain::Backend& keychain);
 
 // The page-command handler registered with the platform.
 bool command_handler_entry(platform::PageCall& call);

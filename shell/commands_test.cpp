@@ -36,6 +36,11 @@ Outcome dispatch(const Call& c) {
   return out;
 }
 
+struct Caller {
+  std::string window;
+  PageOrigin origin;
+};
+
 const char* const kCommands[] = {"get_token",         "is_desktop",   "store_token",
                                  "delete_token",      "get_base_url", "store_base_url",
                                  "open_in_new_window"};
@@ -53,11 +58,25 @@ TEST(DispatchCommand, LeavesEveryOtherNameToTheBridge) {
   EXPECT_FALSE(out.handled);
 }
 
+// The name is tested first: a caller that the grants refuse still gets "not found" for it.
+TEST(DispatchCommand, LeavesOtherNamesToTheBridgeWhoeverSendsThem) {
+  const Caller refused[] = {
+      {"about", PageOrigin::local("velmora://localhost/about.html")},
+      {"main", PageOrigin::remote("http://app.tovarel.com/")},
+      {"main", PageOrigin::opaque()},
+  };
+  for (const auto& caller : refused) {
+    for (const char* name : {"no_such_command", "Get_token", "delete_tokens", ""}) {
+      const Outcome out = dispatch({name, {}, caller.window, caller.origin});
+      EXPECT_FALSE(out.handled) << caller.window << " " << name;
+      EXPECT_TRUE(out.replies.empty()) << caller.window << " " << name;
+    }
+    EXPECT_TRUE(dispatch({"get_token", {}, caller.window, caller.origin}).handled);
+  }
+}
+
 TEST(DispatchCommand, RefusesCallersOutsideTheGrantsBeforeDoingAnything) {
-  const struct {
-    std::string window;
-    PageOrigin origin;
-  } refused[] = {
+  const Caller refused[] = {
       {"about", PageOrigin::local("velmora://localhost/about.html")},
       {"main", PageOrigin::remote("https://evil.example/")},
       {"main", PageOrigin::remote("http://app.tovarel.com/")},
@@ -67,6 +86,7 @@ TEST(DispatchCommand, RefusesCallersOutsideTheGrantsBeforeDoingAnything) {
       {"mainx", PageOrigin::remote("https://app.tovarel.com/")},
       {"W1765800000123", PageOrigin::remote("https://app.tovarel.com/")},
       {"", PageOrigin::local("velmora://localhost/")},
+      {"main", PageOrigin::opaque()},
   };
   for (const char* name : kCommands) {
     for (const auto& caller : refused) {
@@ -82,10 +102,7 @@ TEST(DispatchCommand, RefusesCallersOutsideTheGrantsBeforeDoingAnything) {
 }
 
 TEST(DispatchCommand, AcceptsTheShellWindowsOnWorkspaceAndLocalPages) {
-  const struct {
-    std::string window;
-    PageOrigin origin;
-  } accepted[] = {
+  const Caller accepted[] = {
       {"main", PageOrigin::remote("https://app.tovarel.com/")},
       {"main", PageOrigin::remote("https://tovarel.com/")},
       {"main", PageOrigin::remote("https://a.b.tovarel.com:443/")},

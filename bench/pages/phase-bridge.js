@@ -1,7 +1,7 @@
 // Bridge round trips, measured in the page: the shell's core.invoke("is_desktop") when the
 // page runs in the shell, else the bare engine's raw "velmoraEcho" message handler with three
-// messages: `true`; the relay's text (its key, the page address and the request as one
-// string); and the same three as an object of strings. The forms run in turns of a block each,
+// messages: `true`; the relay's text (its key, the page address and origin and the request as
+// one string); and the same four as an object of strings. The forms run in turns of a block each,
 // so that a change in the machine's load falls on all of them alike.
 //
 // The page is served cross-origin isolated, so that performance.now() steps in tens of
@@ -20,8 +20,8 @@ addEventListener('load', async () => {
     const handler = window.webkit.messageHandlers.velmoraEcho;
     const key = 'k'.repeat(64);
     const request = '1 {"cmd":"is_desktop","args":{}}';
-    const text = key + '\n' + location.href + '\n' + request;
-    const object = { key, url: location.href, body: request };
+    const text = key + '\n' + location.href + '\n' + self.origin + '\n' + request;
+    const object = { key, url: location.href, origin: self.origin, body: request };
     forms.echo = () => handler.postMessage(true);
     forms.text = () => handler.postMessage(text).then((reply) => reply.length === text.length);
     forms.object = () => handler.postMessage(object).then((reply) => reply.key.length === 64);

@@ -17,7 +17,9 @@ constexpr std::string_view kRelayTemplate = R"JS((function (key) {
   document.addEventListener(REQUEST, function (event) {
     const body = event.detail;
     if (typeof body !== 'string') return;
-    handler.postMessage(key + '\n' + window.location.href + '\n' + body).then(function (reply) {
+    // This world's own view of the document: page script can change neither.
+    const message = key + '\n' + window.location.href + '\n' + self.origin + '\n' + body;
+    handler.postMessage(message).then(function (reply) {
       if (typeof reply !== 'string') return;
       document.dispatchEvent(new CustomEvent(RESPONSE, { detail: reply }));
     }, function () {});
@@ -43,17 +45,29 @@ void delete_binding(gpointer data, GClosure*) {
 struct RelayedMessage {
   std::string_view key;
   std::string_view url;
+  std::string_view origin;
   std::string_view body;
 };
 
-// "<key>\n<page address>\n<request>"; a serialised address holds no line break.
+// "<key>\n<page address>\n<serialised origin>\n<request>"; neither a serialised address nor
+// an origin holds a line break.
 std::optional<RelayedMessage> split_message(std::string_view text) {
-  size_t first = text.find('\n');
-  if (first == std::string_view::npos) return std::nullopt;
-  size_t second = text.find('\n', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  return RelayedMessage{text.substr(0, first), text.substr(first + 1, second - first - 1),
-                        text.substr(second + 1)};
+  std::string_view fields[3];
+  for (std::string_view& field : fields) {
+    size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    field = text.substr(0, end);
+    text.remove_prefix(end + 1);
+  }
+  return RelayedMessage{fields[0], fields[1], fields[2], text};
+}
+
+// Local pages by their address; any other page by its document's origin, as "scheme://host/"
+// ("scheme://host:port/" off the default port). An opaque origin ("null") is granted nothing.
+context::PageOrigin classify(const std::string& url, std::string_view origin) {
+  if (is_local_page_address(url)) return context::PageOrigin::local(url);
+  if (origin.empty() || origin == "null") return context::PageOrigin::opaque();
+  return context::PageOrigin::remote(std::string(origin) + "/");
 }
 
 // Holds the engine's reply object until the call is answered.
@@ -104,8 +118,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   BridgeRequest& request = parsed->request.value();
-  context::PageOrigin origin = is_local_page_address(url) ? context::PageOrigin::local(url)
-                                                          : context::PageOrigin::remote(url);
+  context::PageOrigin origin = classify(url, parts->origin);
   PageCall call(App(state), std::move(request.command), std::move(request.payload),
                 binding->window_label, binding->window_label, std::move(url), std::move(origin),
                 [channel](CommandReply answer) { channel->send(answer); });

@@ -2,8 +2,9 @@
 //
 // It lives in a script world of its own: one top-frame script there holds the per-run invoke
 // key and relays the page API's request events to a message handler that only that world can
-// reach. Each message is the text "<key>\n<address>\n<request>": the key, the address the
-// relaying document really has, and the page API's request detail.
+// reach. Each message is the text "<key>\n<address>\n<origin>\n<request>": the key, the address
+// and the serialised origin that the relaying document really has, and the page API's request
+// detail. Remote callers are judged by that origin, local pages by their address.
 #pragma once
 
 #include <webkit2/webkit2.h>

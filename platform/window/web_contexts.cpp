@@ -47,13 +47,8 @@ WebKitWebContext* WebContexts::get(const std::optional<std::string>& data_folder
     slot = &by_folder_[folder];
   }
   if (!*slot) {
+    // A folder that cannot be made is dropped without a message: the pages run all the same.
     const bool persistent = data_folder && can_hold_folders(folder);
-    if (data_folder && !persistent) {
-      g_warning(
-          "the web data folder %s cannot be made (a file is in its way); web data is "
-          "kept in memory for this run",
-          folder.c_str());
-    }
     *slot = persistent ? persistent_context(folder)
                        : GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
     // The app shows remote content: its web processes run in WebKit's bubblewrap sandbox.

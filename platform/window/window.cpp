@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#undef Status  // Xlib's macro would rename base::Status
+#endif
 
 #include "platform/bridge/bridge.h"
 #include "platform/local/local_address.h"
@@ -89,6 +93,26 @@ void add_script(WebKitUserContentManager* manager, const std::string& source,
   webkit_user_content_manager_add_script(manager, script);
 }
 
+// The height that the window's menu bar takes from a content area of this width; 0 without a
+// bar in the window (none set, or the desktop shows it outside). The window makes its bar when
+// it is realized.
+int menu_bar_height(GtkWidget* window, int width) {
+  if (!gtk_application_window_get_show_menubar(GTK_APPLICATION_WINDOW(window))) return 0;
+  gtk_widget_realize(window);
+  GtkWidget* bar = nullptr;
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer found) {
+        if (GTK_IS_MENU_BAR(child)) *static_cast<GtkWidget**>(found) = child;
+      },
+      &bar);
+  if (bar == nullptr || !gtk_widget_get_visible(bar)) return 0;
+  // What the window gives the bar when it lays out its content.
+  int height = 0;
+  gtk_widget_get_preferred_height_for_width(bar, width, &height, nullptr);
+  return height;
+}
+
 std::string content_address(const WindowContent& content) {
   if (const auto* external = std::get_if<ExternalUrl>(&content)) return external->url;
   return local_page_url(std::get<LocalPath>(content).path);
@@ -171,22 +195,16 @@ base::Result<Window> WindowBuilder::build() && {
   }
   GtkWindow* window = GTK_WINDOW(widget);
   gtk_window_set_title(window, s.title.c_str());
-  if (s.inner_size) {
-    gtk_window_set_default_size(window, logical(s.inner_size->width),
+  if (s.inner_size && !s.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(view), logical(s.inner_size->width),
                                 logical(s.inner_size->height));
-    if (!s.resizable) {
-      gtk_widget_set_size_request(GTK_WIDGET(view), logical(s.inner_size->width),
-                                  logical(s.inner_size->height));
-      // A fixed window shows exactly its page: the menu bar would widen it past its size.
-      // The menu stays in every other window and its shortcuts work here too.
-      gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(widget), FALSE);
-    }
-  }
-  if (s.min_inner_size) {
-    GdkGeometry geometry{};
-    geometry.min_width = logical(s.min_inner_size->width);
-    geometry.min_height = logical(s.min_inner_size->height);
-    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    // A fixed window shows exactly its page: the menu bar would widen it past its size.
+    // The menu stays in every other window and its shortcuts work here too.
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(widget), FALSE);
+  } else if (s.min_inner_size) {
+    // The page's minimum; the window's adds the menu bar.
+    gtk_widget_set_size_request(GTK_WIDGET(view), logical(s.min_inner_size->width),
+                                logical(s.min_inner_size->height));
   }
   gtk_window_set_resizable(window, s.resizable);
   if (s.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
@@ -196,6 +214,11 @@ base::Result<Window> WindowBuilder::build() && {
                           delete_functions, G_CONNECT_AFTER);
   }
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+  if (s.inner_size) {
+    const int width = logical(s.inner_size->width);
+    gtk_window_set_default_size(window, width,
+                                logical(s.inner_size->height) + menu_bar_height(widget, width));
+  }
 
   state->windows[s.label] = WindowRecord{GObjectPtr<GtkWindow>::share(window), view};
   g_signal_connect_data(widget, "destroy", G_CALLBACK(on_window_destroy),
@@ -226,6 +249,21 @@ base::Status with_record(const App& app, const std::string& label, Act act) {
   return {};
 }
 
+// The time of the user's action, as gtk_window_present takes it: without a current event (a
+// menu item picked over D-Bus) the display's last user time, or focus stealing prevention
+// would refuse the request.
+guint32 focus_time(GdkWindow* window) {
+  guint32 time = gtk_get_current_event_time();
+#ifdef GDK_WINDOWING_X11
+  if (time == GDK_CURRENT_TIME && GDK_IS_X11_WINDOW(window)) {
+    time = gdk_x11_display_get_user_time(gdk_window_get_display(window));
+  }
+#else
+  (void)window;
+#endif
+  return time;
+}
+
 }  // namespace
 
 bool Window::is_alive() const {
@@ -240,6 +278,17 @@ base::Status Window::show() const {
 base::Status Window::focus() const {
   return with_record(app_, label_,
                      [](const WindowRecord& r) { gtk_window_present(r.window.get()); });
+}
+
+base::Status Window::request_focus() const {
+  return with_record(app_, label_, [](const WindowRecord& r) {
+    GtkWidget* widget = GTK_WIDGET(r.window.get());
+    GdkWindow* native = gtk_widget_get_window(widget);
+    if (native == nullptr || !gtk_widget_get_mapped(widget)) return;
+    // An activation request would make the window manager de-iconify the window.
+    if (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED) return;
+    gdk_window_focus(native, focus_time(native));
+  });
 }
 
 base::Status Window::maximize() const {

@@ -64,7 +64,11 @@ class Window {
   bool is_alive() const;
 
   base::Status show() const;
+  // Shows, de-iconifies, raises and focuses the window.
   base::Status focus() const;
+  // Asks for the focus and nothing else: a hidden or minimised window stays as it is, and the
+  // request then has no effect.
+  base::Status request_focus() const;
   base::Status maximize() const;
   base::Status close() const;
   base::Status eval(std::string_view script) const;

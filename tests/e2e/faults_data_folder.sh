@@ -1,7 +1,7 @@
 #!/bin/bash
 # A web data folder that cannot be made (a file in the way, a read-only home) or that sits on a
-# full disk: the main window opens all the same and its page loads and runs its commands, and
-# the app keeps running.
+# full disk: the main window opens all the same and its page loads and runs its commands, the
+# app keeps running; a folder that a file keeps from being made is dropped without a message.
 set -euo pipefail
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
@@ -37,6 +37,12 @@ app_check "the page ran its commands" grep -q '"store_token": *{"ok": *true' <<<
 sleep 2
 app_check "the app is still running" app_not app_gone
 app_check "its main window is open" app_first_window
+# The folder's failure is dropped without a message (with a file in the way the pages keep
+# their data in memory, so the engine has nothing to say of the folder either).
+if [[ $1 == file-in-the-way ]]; then
+  app_check "nothing was logged about the data folder" app_not grep -qiE "webview-data|data folder" \
+    "$E2E_RUN_DIR/app.log"
+fi
 echo "--- app.log"
 cat "$E2E_RUN_DIR/app.log"
 app_stop

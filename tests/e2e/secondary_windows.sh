@@ -19,21 +19,25 @@ acl() { echo "{'ok': False, 'value': 'Command $1 not allowed by ACL'}"; }
 
 main_report=$(body_of body~'"page":"main"')
 app_expect_json "window.open gives the page null, with and without an address" "$main_report" \
-  "r['opened'] and r['empty']"
+  "r['opened'] and r['empty'] == [None, None, None]"
+app_expect_json "the main window's page is 1280x800" "$main_report" "r['size'] == [1280, 800]"
 
 second=$(body_of body~'"page":"second"' body~'"n":1')
 app_expect_json "window.open('/second?n=1') opened the resolved address" "$second" \
   "r['href'] == 'https://app.tovarel.com/second?n=1'"
 app_expect_json "a secondary window can call the commands" "$second" \
   "r['desktop'] == {'ok': True, 'value': True} and r['token'] == {'ok': True, 'value': None}"
-# The window's content also holds the menu bar, so the page gets the full width only.
-app_expect_json "a secondary window's page is 1024 wide" "$second" "r['size'][0] == 1024"
+app_expect_json "a secondary window's page is 1024x768" "$second" "r['size'] == [1024, 768]"
 third=$(body_of body~'"page":"second"' body~'"n":2')
 app_expect_json "window.open inside a secondary window opens another, relative to its page" "$third" \
   "r['href'] == 'https://app.tovarel.com/third?n=2' and r['desktop']['value'] is True"
 norm=$(body_of body~'"page":"second"' body~'"n":0')
 app_expect_json "an upper-case address opens at its normalised form" "$norm" \
   "r['href'] == 'https://app.tovarel.com/norm?n=0'"
+for report in "$second" "$norm"; do
+  app_expect_json "a window of open_in_new_window sees the main page's cookie and storage" "$report" \
+    "r['cookie'] == 'session=s-41' and r['draft'] == 'd-17'"
+done
 
 for origin in http://app.tovarel.com https://evil.example; do
   probe=$(body_of body~'"page":"probe"' body~"\"href\":\"$origin/")
@@ -48,15 +52,21 @@ app_expect_json "a cross-origin frame on the main page reaches no bridge and cha
 app_check "the frame's store left the keychain alone" app_not e2e_keychain_get auth_token
 
 # One main window and five secondary ones (second, third, norm and the two probes), none more.
+# Each window is its page and the menu bar, which is as tall in all of them.
+main_size=$(app_size "$main")
+bar=$((${main_size#*x} - 800))
+app_check "the main window holds its page and a menu bar (got $main_size)" test "$bar" -gt 0
+secondary_size=1024x$((768 + bar))
 sized() {
   local want=$1 count=0 id
   for id in $(app_windows); do [[ $(app_size "$id") == "$want" ]] && count=$((count + 1)); done
   echo "$count"
 }
-five_secondaries() { test "$(sized 1024x768)" -ge 5; }
+five_secondaries() { test "$(sized "$secondary_size")" -ge 5; }
 e2e_wait 20 "five secondary windows" five_secondaries || true
-app_check "five secondary windows of 1024x768 are open (got $(sized 1024x768))" test "$(sized 1024x768)" = 5
-app_check "the main window is still 1280x800" test "$(app_size "$main")" = 1280x800
+app_check "five secondary windows of $secondary_size are open (got $(sized "$secondary_size"))" \
+  test "$(sized "$secondary_size")" = 5
+app_check "the main window is still $main_size" test "$(app_size "$main")" = "1280x$((800 + bar))"
 app_check "no window opened for the refused calls" test "$(app_windows | wc -l)" = 6
 e2e_screenshot secondary_windows >/dev/null || true
 app_stop

@@ -188,6 +188,41 @@ TEST(AboutWindow, OpensOnceWithItsSettingsAndPageAndLaterPicksOnlyFocusIt) {
   EXPECT_EQ(loads.finished(), 0);
 }
 
+bool iconified(GtkWindow* window) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  return native != nullptr && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+// The pick only asks for the focus, which a minimised window does not take: it is not
+// de-iconified, shown or rebuilt.
+TEST(AboutWindow, APickWhileItIsMinimisedLeavesItMinimised) {
+  close_about_window();
+  shell::show_about_window(app());
+  GtkWindow* window = wait_for_about_page();
+  ASSERT_NE(window, nullptr);
+  WebKitWebView* view = app().window(velmora::kAboutWindowLabel)->web_view();
+  menu_tray::LoadCounter loads(view);
+  present_main();
+  gtk_window_iconify(window);
+  ASSERT_TRUE(wait_until([&] { return iconified(window); }))
+      << "the window manager did not minimise it";
+
+  auto picked = activate_over_dbus("about");
+  ASSERT_TRUE(picked.ok) << picked.err;
+  shell::handle_menu_event(app(), "about");
+  menu_tray::settle(1);
+  EXPECT_TRUE(iconified(window));
+  EXPECT_FALSE(gtk_window_is_active(window));
+  EXPECT_EQ(about_window(), window);
+  EXPECT_EQ(windows_titled_about(), 1);
+  EXPECT_EQ(loads.finished(), 0);
+
+  // The same window comes back when the user restores it.
+  gtk_window_deiconify(window);
+  EXPECT_TRUE(wait_until([&] { return !iconified(window); }));
+  close_about_window();
+}
+
 TEST(AboutWindow, OpensANewWindowAfterTheOldOneWasClosed) {
   shell::show_about_window(app());
   GtkWindow* first = wait_for_about_page();

@@ -213,6 +213,36 @@ TEST(MenuBar, IsShownInTheApplicationWindowsAndExportedOnTheBus) {
   EXPECT_NE(actions.out.find("(false,"), std::string::npos) << actions.out;
 }
 
+// The inner size is the page's: the bar adds to the window, on top of the size and the minimum.
+TEST(MenuBar, AddsItsHeightToTheWindowNotTakesItFromThePage) {
+  platform::WindowBuilder builder(app(), "sized", platform::LocalPath{"index.html"});
+  builder.title("sized").inner_size(640, 480).min_inner_size(400, 300).resizable(true);
+  auto built = std::move(builder).build();
+  ASSERT_TRUE(built.ok()) << built.error();
+  GtkWindow* window = built->native_window();
+  WebKitWebView* view = built->web_view();
+  ASSERT_TRUE(menu_tray::wait_for_local_page(view));
+  GtkWidget* bar = menu_bar_of(window);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(wait_until([&] { return gtk_widget_get_mapped(bar); }));
+  auto page_size = [&] { return menu_tray::eval(view, "innerWidth + 'x' + innerHeight"); };
+  EXPECT_TRUE(wait_until([&] { return page_size() == "640x480"; })) << page_size().value_or("?");
+  GtkAllocation bar_area{};
+  gtk_widget_get_allocation(bar, &bar_area);
+  EXPECT_GT(bar_area.height, 0);
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(640, 480 + bar_area.height));
+
+  // Below the minimum the page keeps its minimum.
+  gtk_window_resize(window, 100, 100);
+  EXPECT_TRUE(wait_until([&] { return page_size() == "400x300"; })) << page_size().value_or("?");
+  menu_tray::settle(0.3);
+  EXPECT_EQ(page_size(), "400x300");
+  (void)built->close();
+  EXPECT_TRUE(wait_until([] { return !app().window("sized"); }));
+}
+
 // --- the standard items' actions on a real window
 
 bool has_state(GtkWindow* window, GdkWindowState state) {

@@ -17,6 +17,7 @@ struct Seen {
   std::string window_label;
   std::string page_url;
   bool local = false;
+  std::string origin;
   Payload payload;
 };
 
@@ -34,7 +35,7 @@ class BridgeTest : public ::testing::Test {
 
   bool handle(PageCall& call) {
     seen_.push_back({call.command(), call.window_label(), call.page_url(), call.origin().is_local(),
-                     call.payload()});
+                     call.origin().url, call.payload()});
     const std::string& command = call.command();
     if (command == "echo") {
       const auto* value = std::get_if<json>(&call.payload());
@@ -56,8 +57,8 @@ class BridgeTest : public ::testing::Test {
       call.reply(CommandReply::success(json{
           {"label", call.window_label()},
           {"url", call.page_url()},
-          {"local",
-           call.origin().is_local()}}.dump()));
+          {"local", call.origin().is_local()},
+          {"origin", call.origin().url}}.dump()));
     } else {
       return false;
     }
@@ -86,12 +87,19 @@ TEST_F(BridgeTest, LocalAndNetworkPagesReachTheHandler) {
             json({{"ok", {{"a", {1, "two", nullptr}}}}}));
   EXPECT_EQ(invoke(remote.web_view(), "echo", R"({"b": true})"), json({{"ok", {{"b", true}}}}));
 
-  EXPECT_EQ(
-      invoke(local.web_view(), "who", "{}"),
-      json({{"ok",
-             {{"label", "main"}, {"url", "velmora://localhost/index.html"}, {"local", true}}}}));
-  EXPECT_EQ(invoke(remote.web_view(), "who", "{}"),
-            json({{"ok", {{"label", "w1"}, {"url", server.url("/")}, {"local", false}}}}));
+  // A local page is known by its address, a remote one by its origin with the path "/".
+  EXPECT_EQ(invoke(local.web_view(), "who", "{}"),
+            json({{"ok",
+                   {{"label", "main"},
+                    {"url", "velmora://localhost/index.html"},
+                    {"local", true},
+                    {"origin", "velmora://localhost/index.html"}}}}));
+  run_js(remote.web_view(), "history.replaceState(null, '', '/deep/page?q=1#f'); return 0;");
+  EXPECT_EQ(invoke(remote.web_view(), "who", "{}"), json({{"ok",
+                                                           {{"label", "w1"},
+                                                            {"url", server.url("/deep/page?q=1#f")},
+                                                            {"local", false},
+                                                            {"origin", server.url("/")}}}}));
 }
 
 TEST_F(BridgeTest, RejectionsAreTheErrorTextItself) {
@@ -313,7 +321,8 @@ TEST_F(BridgeTest, MessagesWithoutTheKeyHaveNoEffect) {
   const std::string post = "return await window.webkit.messageHandlers.velmora_bridge.postMessage";
   const std::string request = R"(1 {"cmd":"steal","args":{}})";
   auto message = [&](const std::string& key) {
-    return json(key + "\n" + "velmora://localhost/index.html\n" + request).dump();
+    return json(key + "\n" + "velmora://localhost/index.html\nvelmora://localhost\n" + request)
+        .dump();
   };
   struct Case {
     const char* name;
@@ -362,6 +371,7 @@ TEST_F(BridgeTest, CallsAreJudgedByTheCallersOwnAddress) {
     ASSERT_EQ(call.command, "who");
     EXPECT_EQ(call.page_url, std::get<json>(call.payload)["from"]) << i;
     EXPECT_EQ(call.page_url, "https://app.tovarel.com/old");
+    EXPECT_EQ(call.origin, "https://app.tovarel.com/");
     EXPECT_FALSE(call.local);
   }
 }

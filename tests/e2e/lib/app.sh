@@ -6,7 +6,7 @@
 #   app_stop                       end it and wait (bounded) until it is gone
 #   app_wait_main SECONDS          wait for the main window; prints its id
 #   app_windows                    ids of the visible windows titled with the product name
-#   app_size ID                    "WIDTHxHEIGHT" of a window's content
+#   app_size ID                    "WIDTHxHEIGHT" of a window (its page and its menu bar)
 #   app_wait_report SECONDS FILTER...   wait for a POST /report whose body matches; prints it
 #   app_report_body LINE           the JSON body of a server.log line
 #   app_check DESCRIPTION CMD...   run CMD; on failure print DESCRIPTION and exit 1
