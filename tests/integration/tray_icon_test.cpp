@@ -14,6 +14,7 @@
 #include "platform/window/window.h"
 #include "shell/status_icon.h"
 #include "tests/integration/menu_tray_harness.h"
+#include "tests/integration/tray_page.h"
 
 // Last: GtkPlug comes with Xlib, whose macros clash with the names above.
 #include <gtk/gtkx.h>
@@ -27,35 +28,12 @@ using menu_tray::app;
 using menu_tray::settle;
 using menu_tray::wait_until;
 
-constexpr const char* kCountClicks =
-    "window.__trayClicks = [];"
-    "window.addEventListener('velmora:tray-click', e => window.__trayClicks.push("
-    "  e instanceof CustomEvent && e.detail === null ? 'no detail' : 'detail'));";
+using tray_page::clicks_seen;
+using tray_page::hide_main;
+using tray_page::main_shown_and_focused;
+using tray_page::main_window;
 
-std::string clicks_seen() {
-  auto main = app().window(velmora::kMainWindowLabel);
-  if (!main) return "<no main window>";
-  return menu_tray::eval(main->web_view(), "JSON.stringify(window.__trayClicks)").value_or("");
-}
-
-GtkWindow* main_window() {
-  auto main = app().window(velmora::kMainWindowLabel);
-  return main ? main->native_window() : nullptr;
-}
-
-// GtkStatusIcon embeds a GtkPlug of its own (a GtkTrayIcon) into the tray host.
-GtkWidget* tray_plug() {
-  GtkWidget* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* l = toplevels; l != nullptr; l = l->next) {
-    if (std::string(G_OBJECT_TYPE_NAME(l->data)) != "GtkTrayIcon") continue;
-    gchar* tooltip = gtk_widget_get_tooltip_text(GTK_WIDGET(l->data));
-    if (tooltip != nullptr && velmora::kProductName == tooltip) found = GTK_WIDGET(l->data);
-    g_free(tooltip);
-  }
-  g_list_free(toplevels);
-  return found;
-}
+using tray_page::tray_plug;
 
 std::string icon_window() {
   GtkWidget* plug = tray_plug();
@@ -69,13 +47,6 @@ void pointer(std::vector<std::string> steps) {
   ASSERT_TRUE(done.ok) << done.err;
 }
 
-void hide_main() {
-  GtkWindow* main = main_window();
-  ASSERT_NE(main, nullptr);
-  gtk_widget_hide(GTK_WIDGET(main));
-  ASSERT_TRUE(wait_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(main)); }));
-}
-
 // Waits for the main page and its counter, which load while the tests start.
 class StatusIcon : public testing::Test {
  protected:
@@ -86,11 +57,6 @@ class StatusIcon : public testing::Test {
     ASSERT_EQ(clicks_seen().rfind("[", 0), 0u) << clicks_seen();
   }
 };
-
-bool main_shown_and_focused() {
-  GtkWindow* main = main_window();
-  return main != nullptr && gtk_widget_get_mapped(GTK_WIDGET(main)) && gtk_window_is_active(main);
-}
 
 // Whether the window with this id (as "0x... ") lies below a window of class "trayer" in the
 // indented listing of `xwininfo -root -tree`.
@@ -154,9 +120,7 @@ TEST_F(StatusIcon, RightAndMiddleClicksAndPointerMovesDoNothing) {
 
 TEST_F(StatusIcon, ADoubleClickIsTwoClicksAndDoesNotMaximize) {
   hide_main();
-  ASSERT_TRUE(menu_tray::eval(app().window(velmora::kMainWindowLabel)->web_view(),
-                              "window.__trayClicks = []; 'reset'")
-                  .has_value());
+  ASSERT_TRUE(tray_page::reset_clicks());
   // Well inside GTK's double-click time, so GDK adds its GDK_2BUTTON_PRESS.
   pointer({"click", "--repeat", "2", "--delay", "80", "1"});
   EXPECT_TRUE(wait_until(main_shown_and_focused));
@@ -219,11 +183,144 @@ TEST_F(StatusIcon, AClickAfterTheMainWindowWasClosedDoesNothing) {
   EXPECT_EQ(gtk_application_get_windows(app().native()), nullptr);
 }
 
+// A watcher on its own bus connection that never answers a registration, or refuses it: faults
+// no real panel shows on demand. The icons of this process see it appear like a panel's.
+class FakeWatcher {
+ public:
+  enum class Answer { Never, Refuse };
+  explicit FakeWatcher(Answer answer) : answer_(answer) {
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (address != nullptr) {
+      connection_ = g_dbus_connection_new_for_address_sync(
+          address,
+          GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+          nullptr, nullptr, &error);
+      g_free(address);
+    }
+    if (connection_ == nullptr) {
+      error_ = error != nullptr ? error->message : "no session bus";
+      if (error != nullptr) g_error_free(error);
+      return;
+    }
+    node_ = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.kde.StatusNotifierWatcher'>"
+        "<method name='RegisterStatusNotifierItem'><arg type='s' direction='in'/></method>"
+        "</interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
+    object_ =
+        g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher",
+                                          node_->interfaces[0], &vtable, this, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName",
+        g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u /* do not queue */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    guint32 result = 0;
+    if (reply != nullptr) {
+      g_variant_get(reply, "(u)", &result);
+      g_variant_unref(reply);
+    } else {
+      error_ = error->message;
+      g_error_free(error);
+    }
+    if (result != 1 && error_.empty()) error_ = "the watcher name is taken";
+  }
+  ~FakeWatcher() {
+    for (GDBusMethodInvocation* call : held_) {
+      g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.Failed", "gone");
+    }
+    if (connection_ == nullptr) return;
+    if (object_ != 0) g_dbus_connection_unregister_object(connection_, object_);
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+    g_dbus_node_info_unref(node_);
+  }
+  FakeWatcher(const FakeWatcher&) = delete;
+  FakeWatcher& operator=(const FakeWatcher&) = delete;
+
+  const std::string& error() const { return error_; }
+  // The bus names the registrations named, one per line.
+  const std::string& asked() const { return asked_; }
+
+ private:
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                      GVariant* parameters, GDBusMethodInvocation* call, gpointer self) {
+    auto* watcher = static_cast<FakeWatcher*>(self);
+    const gchar* item = nullptr;
+    g_variant_get(parameters, "(&s)", &item);
+    watcher->asked_ += std::string(item) + "\n";
+    if (watcher->answer_ == Answer::Refuse) {
+      g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.AccessDenied",
+                                                 "refused");
+    } else {
+      watcher->held_.push_back(call);  // answered with an error only when the watcher goes
+    }
+  }
+
+  Answer answer_;
+  GDBusConnection* connection_ = nullptr;
+  GDBusNodeInfo* node_ = nullptr;
+  guint object_ = 0;
+  std::string error_;
+  std::string asked_;
+  std::vector<GDBusMethodInvocation*> held_;
+};
+
+using tray_page::has_owner;
+
+// Last: the shell's own icon leaves the tray while a watcher is on the bus.
+TEST_F(StatusIcon, AWatcherThatNeverAnswersOrRefusesCountsAsAbsent) {
+  const struct {
+    FakeWatcher::Answer answer;
+    const char* tooltip;
+  } cases[] = {
+      {FakeWatcher::Answer::Never, "Probe: a watcher that never answers"},
+      {FakeWatcher::Answer::Refuse, "Probe: a watcher that refuses"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tooltip);
+    FakeWatcher watcher(c.answer);
+    ASSERT_EQ(watcher.error(), "");
+    ASSERT_TRUE(wait_until([] { return has_owner("org.kde.StatusNotifierWatcher"); }));
+    platform::TrayIconBuilder builder(app());
+    const std::string item = "org.kde.StatusNotifierItem-" + builder.id();
+    // The shell's icon has the usual path; a further one registers by a path of its own.
+    std::string path = "/StatusNotifierItem/" + builder.id();
+    path[path.rfind('-')] = '_';
+    builder.tooltip(c.tooltip);
+    // The watcher is served by this thread's loop: a build that waited for it would never end.
+    auto icon = std::move(builder).build();
+    ASSERT_TRUE(icon.ok()) << icon.error();
+    EXPECT_EQ(icon->backend(), platform::TrayBackend::None);
+    EXPECT_TRUE(wait_until([&] { return watcher.asked().find(path + "\n") != std::string::npos; }))
+        << watcher.asked();
+    EXPECT_TRUE(wait_until([&] {
+      GtkWidget* plug = tray_plug(c.tooltip);
+      return icon->backend() == platform::TrayBackend::XEmbed && plug != nullptr &&
+             gtk_plug_get_embedded(GTK_PLUG(plug));
+    })) << "no XEmbed icon in the tray";
+    // Nothing left for the watcher to show later beside it.
+    EXPECT_FALSE(has_owner(item));
+    // The shell's icon counts the watcher as absent too. Once it is docked again the next
+    // watcher may come: an icon dropped while the tray is still taking it in can draw an X
+    // error in GTK's tray code.
+    EXPECT_TRUE(wait_until([] {
+      GtkWidget* plug = tray_plug();
+      return plug != nullptr && gtk_plug_get_embedded(GTK_PLUG(plug)) &&
+             gtk_widget_get_mapped(plug);
+    }));
+    settle(0.5);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return menu_tray::run_suite_in_app(argc, argv, [](platform::App& running) -> base::Status {
     if (auto icon = shell::build_status_icon(running); !icon.ok()) return icon;
-    return menu_tray::open_main_window(running, kCountClicks);
+    return menu_tray::open_main_window(running, tray_page::kCountClicks);
   });
 }
