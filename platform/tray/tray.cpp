@@ -2,9 +2,13 @@
 
 #include <gtk/gtk.h>
 #include <unistd.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <atomic>
 
+#include "platform/runtime/gobject_ptr.h"
 #include "platform/tray/tray_event.h"
 
 // GtkStatusIcon (an XEmbed tray icon) is deprecated in GTK 3 but is still its only tray icon.
@@ -73,6 +77,17 @@ base::Result<GdkPixbuf*> make_pixbuf(const RgbaImage& image) {
   return pixbuf;
 }
 
+// An XEmbed icon docks only in an X11 tray. On a Wayland display GtkStatusIcon has no tray
+// window at all and asserts on every update, so there is no such icon there.
+bool display_can_embed() {
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr && GDK_IS_X11_DISPLAY(display);
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 TrayIconBuilder::TrayIconBuilder(App app) : app_(std::move(app)), id_(next_icon_id()) {}
@@ -93,18 +108,21 @@ TrayIconBuilder& TrayIconBuilder::on_event(TrayEventHandler handler) {
 }
 
 base::Result<TrayIcon> TrayIconBuilder::build() && {
-  GtkStatusIcon* icon = nullptr;
-  if (image_.rgba.empty() && image_.width == 0 && image_.height == 0) {
-    icon = gtk_status_icon_new();
-  } else {
-    auto pixbuf = make_pixbuf(image_);
-    if (!pixbuf.ok()) return base::fail(pixbuf.error());
-    icon = gtk_status_icon_new_from_pixbuf(*pixbuf);
-    g_object_unref(*pixbuf);
+  GObjectPtr<GdkPixbuf> pixbuf;
+  if (!image_.rgba.empty() || image_.width != 0 || image_.height != 0) {
+    auto made = make_pixbuf(image_);
+    if (!made.ok()) return base::fail(made.error());
+    pixbuf = GObjectPtr<GdkPixbuf>::adopt(*made);
   }
   auto state = std::make_shared<TrayIcon::State>(app_, std::move(id_), std::move(handler_));
-  state->icon = icon;
   state->self = state;
+  if (!display_can_embed()) {
+    app_.retain(state);
+    return TrayIcon(std::move(state));
+  }
+  GtkStatusIcon* icon =
+      pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get()) : gtk_status_icon_new();
+  state->icon = icon;
   if (!tooltip_.empty()) gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
   g_signal_connect(icon, "button-press-event", G_CALLBACK(on_button), state.get());
   g_signal_connect(icon, "button-release-event", G_CALLBACK(on_button), state.get());
