@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#undef Status  // Xlib's macro, which would rename base::Status below
+#endif
 
 #include "platform/bridge/bridge.h"
 #include "platform/local/local_address.h"
@@ -67,6 +71,13 @@ void delete_functions(gpointer data, GClosure*) {
 }
 
 void on_realize(GtkWidget* widget, gpointer data) {
+  // Only an X11 window manager takes the functions a window offers; a Wayland compositor
+  // decides them itself.
+#ifdef GDK_WINDOWING_X11
+  if (!GDK_IS_X11_WINDOW(gtk_widget_get_window(widget))) return;
+#else
+  return;
+#endif
   auto* functions = static_cast<WindowFunctions*>(data);
   int flags = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
   if (functions->resizable) flags |= GDK_FUNC_RESIZE;

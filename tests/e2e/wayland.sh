@@ -44,6 +44,10 @@ wayland_expect "the compositor has the main window at 1280 wide and the secondar
 wayland_expect "the main window is resizable" \
   "[x['max'] for x in $titled if x['size'][0] == 1280] == [[0, 0]]"
 app_check "no window of the app is on the X server" app_not app_windows
+# Docks group a Wayland window with its desktop entry through the app id.
+entry=$(grep -h '^StartupWMClass=' "$VELMORA_BINARY_DIR"/app/*.desktop | cut -d= -f2)
+wayland_expect "every window's app id is the desktop entry's StartupWMClass ($entry)" \
+  "[x['app_id'] for x in $titled] == ['$entry'] * 2"
 
 about_item() {
   "$VELMORA_SOURCE_DIR/tests/e2e/lib/menu_item.py" "$APP_ID" /com/tovarel/workspace \
