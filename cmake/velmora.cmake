@@ -25,10 +25,11 @@ function(velmora_library name)
 endfunction()
 
 # velmora_test(NAME SOURCES ... DEPS ... LABEL unit|integration|e2e|conformance
-#              [ARGS ...] [DESKTOP] [TIMEOUT s])
-# DESKTOP runs the binary inside tests/env/with-desktop (Xvfb, D-Bus, keyring).
+#              [ARGS ...] [DESKTOP] [DESKTOP_ARGS ...] [TIMEOUT s])
+# DESKTOP runs the binary inside tests/env/with-desktop (Xvfb, D-Bus, keyring), given
+# DESKTOP_ARGS (e.g. --tray-host xfce4-panel).
 function(velmora_test name)
-  cmake_parse_arguments(ARG "DESKTOP" "LABEL;TIMEOUT" "SOURCES;DEPS;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "LABEL;TIMEOUT" "SOURCES;DEPS;ARGS;DESKTOP_ARGS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
@@ -38,7 +39,8 @@ function(velmora_test name)
   endif()
   if(ARG_DESKTOP)
     add_test(NAME ${name}
-             COMMAND ${PROJECT_SOURCE_DIR}/tests/env/with-desktop $<TARGET_FILE:${name}> ${ARG_ARGS})
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/env/with-desktop ${ARG_DESKTOP_ARGS}
+                     $<TARGET_FILE:${name}> ${ARG_ARGS})
   else()
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
   endif()

@@ -2,13 +2,13 @@
 
 #include <gtk/gtk.h>
 #include <unistd.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
 
 #include <atomic>
+#include <utility>
 
+#include "platform/runtime/display_kind.h"
 #include "platform/runtime/gobject_ptr.h"
+#include "platform/tray/sni_item.h"
 #include "platform/tray/tray_event.h"
 
 // GtkStatusIcon (an XEmbed tray icon) is deprecated in GTK 3 but is still its only tray icon.
@@ -16,23 +16,41 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace platform {
 
+// Which icon shows: the StatusNotifierItem while a watcher is on the bus and has taken it, the
+// XEmbed icon otherwise. The switch drops one icon before the other may show, so there is never
+// a second icon; while a registration is pending there is none (at most the watcher's bound).
 struct TrayIcon::State {
-  State(App app, std::string id, TrayEventHandler handler)
-      : app(std::move(app)), id(std::move(id)), handler(std::move(handler)) {}
+  State(App app, std::string id, TrayEventHandler handler, RgbaImage image, std::string tooltip,
+        GObjectPtr<GdkPixbuf> pixbuf)
+      : app(std::move(app)),
+        id(std::move(id)),
+        handler(std::move(handler)),
+        image(std::move(image)),
+        tooltip(std::move(tooltip)),
+        pixbuf(std::move(pixbuf)) {}
   ~State() {
-    if (icon != nullptr) {
-      g_signal_handlers_disconnect_by_data(icon, this);
-      gtk_status_icon_set_visible(icon, FALSE);
-      g_object_unref(icon);
-    }
+    if (watch_id != 0) g_bus_unwatch_name(watch_id);
+    sni.reset();
+    drop_xembed();
   }
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  void show_xembed();
+  void drop_xembed();
+  void start(GDBusConnection* connection);
+  void deliver(const TrayEvent& event);
+
   App app;
   std::string id;
   TrayEventHandler handler;
-  GtkStatusIcon* icon = nullptr;  // owned
+  RgbaImage image;
+  std::string tooltip;
+  GObjectPtr<GdkPixbuf> pixbuf;     // null: an icon without an image
+  GtkStatusIcon* xembed = nullptr;  // owned
+  std::unique_ptr<SniItem> sni;     // while a session bus is there
+  TrayBackend backend = TrayBackend::None;
+  guint watch_id = 0;
   std::weak_ptr<State> self;
 };
 
@@ -50,18 +68,28 @@ TrayRect icon_rect(GtkStatusIcon* icon) {
 }
 
 gboolean on_button(GtkStatusIcon* icon, GdkEventButton* event, gpointer data) {
-  auto shared = static_cast<TrayIcon::State*>(data)->self.lock();
-  if (!shared || !shared->handler) return TRUE;
-  std::optional<TrayEvent> tray_event = tray_event_from_button(*event, shared->id, icon_rect(icon));
-  if (tray_event) {
-    TrayIcon handle(shared);
-    shared->handler(handle, *tray_event);
-  }
+  auto* state = static_cast<TrayIcon::State*>(data);
+  std::optional<TrayEvent> tray_event = tray_event_from_button(*event, state->id, icon_rect(icon));
+  if (tray_event) state->deliver(*tray_event);
   // Handled: no "activate" or "popup-menu" follows.
   return TRUE;
 }
 
-base::Result<GdkPixbuf*> make_pixbuf(const RgbaImage& image) {
+void on_watcher_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+  auto* state = static_cast<TrayIcon::State*>(data);
+  // Also when the watcher changed hands: the new one knows nothing of the item yet.
+  state->drop_xembed();
+  state->backend = TrayBackend::None;
+  state->sni->register_with_watcher();
+}
+
+void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
+  auto* state = static_cast<TrayIcon::State*>(data);
+  state->sni->withdraw();
+  state->show_xembed();
+}
+
+base::Result<GObjectPtr<GdkPixbuf>> make_pixbuf(const RgbaImage& image) {
   size_t expected = size_t{image.width} * image.height * 4;
   if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096 ||
       image.rgba.size() != expected) {
@@ -74,21 +102,63 @@ base::Result<GdkPixbuf*> make_pixbuf(const RgbaImage& image) {
       gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                 static_cast<int>(image.height), static_cast<int>(image.width * 4));
   if (pixbuf == nullptr) return base::fail("runtime error: the icon image could not be made");
-  return pixbuf;
-}
-
-// An XEmbed icon docks only in an X11 tray. On a Wayland display GtkStatusIcon has no tray
-// window at all and asserts on every update, so there is no such icon there.
-bool display_can_embed() {
-#ifdef GDK_WINDOWING_X11
-  GdkDisplay* display = gdk_display_get_default();
-  return display != nullptr && GDK_IS_X11_DISPLAY(display);
-#else
-  return false;
-#endif
+  return GObjectPtr<GdkPixbuf>::adopt(pixbuf);
 }
 
 }  // namespace
+
+void TrayIcon::State::deliver(const TrayEvent& event) {
+  auto shared = self.lock();
+  if (!shared || !handler) return;
+  TrayIcon handle(shared);
+  handler(handle, event);
+}
+
+void TrayIcon::State::show_xembed() {
+  // An XEmbed icon docks only in an X11 tray. On a Wayland display GtkStatusIcon has no tray
+  // window at all and asserts on every update of its image.
+  if (!is_x11_display(gdk_display_get_default())) {
+    backend = TrayBackend::None;
+    return;
+  }
+  backend = TrayBackend::XEmbed;
+  if (xembed != nullptr) return;
+  xembed = pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get()) : gtk_status_icon_new();
+  if (!tooltip.empty()) gtk_status_icon_set_tooltip_text(xembed, tooltip.c_str());
+  g_signal_connect(xembed, "button-press-event", G_CALLBACK(on_button), this);
+  g_signal_connect(xembed, "button-release-event", G_CALLBACK(on_button), this);
+  gtk_status_icon_set_visible(xembed, TRUE);
+}
+
+void TrayIcon::State::drop_xembed() {
+  if (xembed == nullptr) return;
+  g_signal_handlers_disconnect_by_data(xembed, this);
+  gtk_status_icon_set_visible(xembed, FALSE);
+  g_object_unref(std::exchange(xembed, nullptr));
+}
+
+// Nothing here waits on the bus: the watcher's presence and its answer arrive as callbacks.
+void TrayIcon::State::start(GDBusConnection* connection) {
+  if (connection == nullptr) {
+    show_xembed();
+    return;
+  }
+  SniItem::Content content{id, tooltip.empty() ? id : tooltip, image};
+  sni = std::make_unique<SniItem>(
+      connection, std::move(content), [this](const TrayEvent& event) { deliver(event); },
+      [this](bool registered) {
+        if (registered) {
+          backend = TrayBackend::StatusNotifierItem;
+          return;
+        }
+        // Refused, or no answer within the bound: as if there were no watcher.
+        sni->withdraw();
+        show_xembed();
+      });
+  watch_id =
+      g_bus_watch_name_on_connection(connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     on_watcher_appeared, on_watcher_vanished, this, nullptr);
+}
 
 TrayIconBuilder::TrayIconBuilder(App app) : app_(std::move(app)), id_(next_icon_id()) {}
 
@@ -109,24 +179,16 @@ TrayIconBuilder& TrayIconBuilder::on_event(TrayEventHandler handler) {
 
 base::Result<TrayIcon> TrayIconBuilder::build() && {
   GObjectPtr<GdkPixbuf> pixbuf;
-  if (!image_.rgba.empty() || image_.width != 0 || image_.height != 0) {
+  if (!(image_.rgba.empty() && image_.width == 0 && image_.height == 0)) {
     auto made = make_pixbuf(image_);
     if (!made.ok()) return base::fail(made.error());
-    pixbuf = GObjectPtr<GdkPixbuf>::adopt(*made);
+    pixbuf = std::move(made).value();
   }
-  auto state = std::make_shared<TrayIcon::State>(app_, std::move(id_), std::move(handler_));
+  auto state =
+      std::make_shared<TrayIcon::State>(app_, std::move(id_), std::move(handler_),
+                                        std::move(image_), std::move(tooltip_), std::move(pixbuf));
   state->self = state;
-  if (!display_can_embed()) {
-    app_.retain(state);
-    return TrayIcon(std::move(state));
-  }
-  GtkStatusIcon* icon =
-      pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get()) : gtk_status_icon_new();
-  state->icon = icon;
-  if (!tooltip_.empty()) gtk_status_icon_set_tooltip_text(icon, tooltip_.c_str());
-  g_signal_connect(icon, "button-press-event", G_CALLBACK(on_button), state.get());
-  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_button), state.get());
-  gtk_status_icon_set_visible(icon, TRUE);
+  state->start(g_application_get_dbus_connection(G_APPLICATION(app_.native())));
   app_.retain(state);
   return TrayIcon(std::move(state));
 }
@@ -137,6 +199,10 @@ const std::string& TrayIcon::id() const {
 
 App& TrayIcon::app() const {
   return state_->app;
+}
+
+TrayBackend TrayIcon::backend() const {
+  return state_->backend;
 }
 
 }  // namespace platform

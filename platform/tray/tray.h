@@ -1,4 +1,5 @@
-// The status icon (GtkStatusIcon, XEmbed tray) and its events.
+// The status icon and its events: a StatusNotifierItem where a panel runs the watcher for them,
+// else a GtkStatusIcon in an XEmbed tray.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ struct TrayEvent {
   ButtonState state = ButtonState::Up;
 };
 
+// Which kind of icon shows now. None while the choice is pending.
+enum class TrayBackend { None, StatusNotifierItem, XEmbed };
+
 class TrayIcon;
 using TrayEventHandler = std::function<void(TrayIcon&, const TrayEvent&)>;
 
@@ -45,7 +49,9 @@ class TrayIconBuilder {
   TrayIconBuilder& icon(RgbaImage image);
   TrayIconBuilder& tooltip(std::string text);
   TrayIconBuilder& on_event(TrayEventHandler handler);  // replaces an earlier one
-  // Registers the icon with the app; it stays for the app's life.
+  // Registers the icon with the app; it stays for the app's life. Never waits on the bus: the
+  // icon shows as soon as the bus has told whether a watcher is there (or the watcher's bound
+  // has passed), and follows the watcher coming and going.
   base::Result<TrayIcon> build() &&;
   const std::string& id() const { return id_; }
 
@@ -63,6 +69,7 @@ class TrayIcon {
   explicit TrayIcon(std::shared_ptr<State> state) : state_(std::move(state)) {}
   const std::string& id() const;
   App& app() const;
+  TrayBackend backend() const;
 
  private:
   std::shared_ptr<State> state_;

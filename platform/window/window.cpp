@@ -2,15 +2,12 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#undef Status  // Xlib's macro, which would rename base::Status below
-#endif
 
 #include "platform/bridge/bridge.h"
 #include "platform/local/local_address.h"
 #include "platform/local/local_scheme.h"
 #include "platform/runtime/app_state.h"
+#include "platform/runtime/display_kind.h"
 
 namespace platform {
 
@@ -73,11 +70,7 @@ void delete_functions(gpointer data, GClosure*) {
 void on_realize(GtkWidget* widget, gpointer data) {
   // Only an X11 window manager takes the functions a window offers; a Wayland compositor
   // decides them itself.
-#ifdef GDK_WINDOWING_X11
-  if (!GDK_IS_X11_WINDOW(gtk_widget_get_window(widget))) return;
-#else
-  return;
-#endif
+  if (!is_x11_window(gtk_widget_get_window(widget))) return;
   auto* functions = static_cast<WindowFunctions*>(data);
   int flags = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
   if (functions->resizable) flags |= GDK_FUNC_RESIZE;

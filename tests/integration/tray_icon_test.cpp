@@ -14,6 +14,7 @@
 #include "platform/window/window.h"
 #include "shell/status_icon.h"
 #include "tests/integration/menu_tray_harness.h"
+#include "tests/integration/tray_page.h"
 
 // Last: GtkPlug comes with Xlib, whose macros clash with the names above.
 #include <gtk/gtkx.h>
@@ -27,35 +28,12 @@ using menu_tray::app;
 using menu_tray::settle;
 using menu_tray::wait_until;
 
-constexpr const char* kCountClicks =
-    "window.__trayClicks = [];"
-    "window.addEventListener('velmora:tray-click', e => window.__trayClicks.push("
-    "  e instanceof CustomEvent && e.detail === null ? 'no detail' : 'detail'));";
+using tray_page::clicks_seen;
+using tray_page::hide_main;
+using tray_page::main_shown_and_focused;
+using tray_page::main_window;
 
-std::string clicks_seen() {
-  auto main = app().window(velmora::kMainWindowLabel);
-  if (!main) return "<no main window>";
-  return menu_tray::eval(main->web_view(), "JSON.stringify(window.__trayClicks)").value_or("");
-}
-
-GtkWindow* main_window() {
-  auto main = app().window(velmora::kMainWindowLabel);
-  return main ? main->native_window() : nullptr;
-}
-
-// GtkStatusIcon embeds a GtkPlug of its own (a GtkTrayIcon) into the tray host.
-GtkWidget* tray_plug() {
-  GtkWidget* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* l = toplevels; l != nullptr; l = l->next) {
-    if (std::string(G_OBJECT_TYPE_NAME(l->data)) != "GtkTrayIcon") continue;
-    gchar* tooltip = gtk_widget_get_tooltip_text(GTK_WIDGET(l->data));
-    if (tooltip != nullptr && velmora::kProductName == tooltip) found = GTK_WIDGET(l->data);
-    g_free(tooltip);
-  }
-  g_list_free(toplevels);
-  return found;
-}
+using tray_page::tray_plug;
 
 std::string icon_window() {
   GtkWidget* plug = tray_plug();
@@ -69,13 +47,6 @@ void pointer(std::vector<std::string> steps) {
   ASSERT_TRUE(done.ok) << done.err;
 }
 
-void hide_main() {
-  GtkWindow* main = main_window();
-  ASSERT_NE(main, nullptr);
-  gtk_widget_hide(GTK_WIDGET(main));
-  ASSERT_TRUE(wait_until([&] { return !gtk_widget_get_mapped(GTK_WIDGET(main)); }));
-}
-
 // Waits for the main page and its counter, which load while the tests start.
 class StatusIcon : public testing::Test {
  protected:
@@ -86,11 +57,6 @@ class StatusIcon : public testing::Test {
     ASSERT_EQ(clicks_seen().rfind("[", 0), 0u) << clicks_seen();
   }
 };
-
-bool main_shown_and_focused() {
-  GtkWindow* main = main_window();
-  return main != nullptr && gtk_widget_get_mapped(GTK_WIDGET(main)) && gtk_window_is_active(main);
-}
 
 // Whether the window with this id (as "0x... ") lies below a window of class "trayer" in the
 // indented listing of `xwininfo -root -tree`.
@@ -154,9 +120,7 @@ TEST_F(StatusIcon, RightAndMiddleClicksAndPointerMovesDoNothing) {
 
 TEST_F(StatusIcon, ADoubleClickIsTwoClicksAndDoesNotMaximize) {
   hide_main();
-  ASSERT_TRUE(menu_tray::eval(app().window(velmora::kMainWindowLabel)->web_view(),
-                              "window.__trayClicks = []; 'reset'")
-                  .has_value());
+  ASSERT_TRUE(tray_page::reset_clicks());
   // Well inside GTK's double-click time, so GDK adds its GDK_2BUTTON_PRESS.
   pointer({"click", "--repeat", "2", "--delay", "80", "1"});
   EXPECT_TRUE(wait_until(main_shown_and_focused));
@@ -224,6 +188,6 @@ TEST_F(StatusIcon, AClickAfterTheMainWindowWasClosedDoesNothing) {
 int main(int argc, char** argv) {
   return menu_tray::run_suite_in_app(argc, argv, [](platform::App& running) -> base::Status {
     if (auto icon = shell::build_status_icon(running); !icon.ok()) return icon;
-    return menu_tray::open_main_window(running, kCountClicks);
+    return menu_tray::open_main_window(running, tray_page::kCountClicks);
   });
 }

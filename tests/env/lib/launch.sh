@@ -17,7 +17,7 @@ env_dir=$(dirname "$here")
 usage() {
   local extra=""
   [[ $mode == sandbox ]] && extra=" [--scenario DIR] [--no-test-ca]"
-  echo "usage: $prog [--timeout S] [--no-secret-service | --locked-keyring] [--keep]$extra CMD [ARGS...]" >&2
+  echo "usage: $prog [--timeout S] [--no-secret-service | --locked-keyring] [--tray-host trayer|xfce4-panel] [--keep]$extra CMD [ARGS...]" >&2
   exit 2
 }
 
@@ -26,12 +26,15 @@ keyring=unlocked
 keep=0
 scenario="$env_dir/scenario-default"
 test_ca=1
+tray_host=${VELMORA_TEST_TRAY_HOST:-trayer}
 while (($#)); do
   case $1 in
     --timeout) timeout_s=${2:?}; shift 2 ;;
     --timeout=*) timeout_s=${1#*=}; shift ;;
     --no-secret-service) keyring=none; shift ;;
     --locked-keyring) keyring=locked; shift ;;
+    --tray-host) tray_host=${2:?}; shift 2 ;;
+    --tray-host=*) tray_host=${1#*=}; shift ;;
     --keep) keep=1; shift ;;
     --scenario) [[ $mode == sandbox ]] || usage; scenario=${2:?}; shift 2 ;;
     --scenario=*) [[ $mode == sandbox ]] || usage; scenario=${1#*=}; shift ;;
@@ -43,6 +46,8 @@ while (($#)); do
 done
 (($#)) || usage
 [[ $timeout_s =~ ^[0-9]+$ ]] || { echo "--timeout takes whole seconds" >&2; exit 2; }
+[[ $tray_host == trayer || $tray_host == xfce4-panel ]] || { echo "--tray-host is trayer or xfce4-panel" >&2; exit 2; }
+export VELMORA_TEST_TRAY_HOST=$tray_host
 if [[ $mode == sandbox ]]; then
   [[ -d $scenario ]] || { echo "no scenario folder: $scenario" >&2; exit 2; }
   scenario=$(cd "$scenario" && pwd)

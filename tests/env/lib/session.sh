@@ -254,9 +254,27 @@ fi
 
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_until 10 "the window manager" wm_ready
-start trayer trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
-  --SetPartialStrut true --transparent false --tint 0x404040 --expand true
-wait_until 10 "the tray host" xdotool search --classname trayer
+# Both hosts claim the XEmbed tray selection: one or the other.
+if [[ ${VELMORA_TEST_TRAY_HOST:-trayer} == xfce4-panel ]]; then
+  # The panel keeps the items it has seen in its settings: a fresh copy every run. The private
+  # bus has no service files, so xfconfd is started by hand, with the panel's environment.
+  xfconf_dir=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+  mkdir -p "$xfconf_dir"
+  cp "$env_dir/xfce4-panel.xml" "$xfconf_dir/"
+  xfconfd=(/usr/lib/*/xfce4/xfconf/xfconfd)
+  [[ -x ${xfconfd[0]} ]] || die "no xfconfd (package xfconf)"
+  start xfconfd "${xfconfd[0]}"
+  gdbus wait --session --timeout 10 org.xfce.Xfconf || die "gave up waiting for xfconfd"
+  mark "xfconfd"
+  start panel xfce4-panel --disable-wm-check
+  gdbus wait --session --timeout 20 org.kde.StatusNotifierWatcher ||
+    die "gave up waiting for the panel's StatusNotifierWatcher"
+  mark "the tray host"
+else
+  start trayer trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
+    --SetPartialStrut true --transparent false --tint 0x404040 --expand true
+  wait_until 10 "the tray host" xdotool search --classname trayer
+fi
 
 if [[ $mode == sandbox ]]; then
   wait_until 10 "the fake server" test -e "$run/server.ready"

@@ -1,0 +1,226 @@
+#include "platform/tray/sni_item.h"
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+
+// Hosts read what they need one property at a time; ItemIsMenu false (not left out, which some
+// hosts read as true) makes a left click an Activate call. No Menu: nothing to open.
+constexpr const char* kItemXml = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <method name="ContextMenu">
+      <arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="Activate">
+      <arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="SecondaryActivate">
+      <arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="Scroll">
+      <arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/>
+    </method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+GDBusInterfaceInfo* item_interface() {
+  // Parsed once; the text is a constant, so a parse failure is a programming error.
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
+  return g_dbus_node_info_lookup_interface(node, kItemInterface);
+}
+
+// One pending RegisterStatusNotifierItem call. The item cancels it before it goes away, so a
+// call that was not cancelled still has its item.
+struct RegisterCall {
+  SniItem* item;
+  GCancellable* cancellable;  // a reference of its own
+};
+
+}  // namespace
+
+std::vector<uint8_t> argb32_network_order(const RgbaImage& image) {
+  std::vector<uint8_t> out(image.rgba.size());
+  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    out[i] = image.rgba[i + 3];
+    out[i + 1] = image.rgba[i];
+    out[i + 2] = image.rgba[i + 1];
+    out[i + 3] = image.rgba[i + 2];
+  }
+  return out;
+}
+
+std::optional<TrayEvent> tray_event_from_item_call(std::string_view method, int x, int y,
+                                                   const std::string& icon_id) {
+  TrayEvent event;
+  if (method == "Activate") {
+    event.button = MouseButton::Left;
+  } else if (method == "SecondaryActivate") {
+    event.button = MouseButton::Middle;
+  } else if (method == "ContextMenu") {
+    event.button = MouseButton::Right;
+  } else {
+    return std::nullopt;
+  }
+  event.kind = TrayEventKind::Click;
+  event.state = ButtonState::Up;
+  event.id = icon_id;
+  event.x = x;
+  event.y = y;
+  return event;
+}
+
+SniItem::SniItem(GDBusConnection* connection, Content content, EventSink on_event,
+                 Outcome on_outcome)
+    : connection_(GObjectPtr<GDBusConnection>::share(connection)),
+      content_(std::move(content)),
+      argb_(argb32_network_order(content_.image)),
+      on_event_(std::move(on_event)),
+      on_outcome_(std::move(on_outcome)),
+      bus_name_("org.kde.StatusNotifierItem-" + content_.icon_id) {}
+
+SniItem::~SniItem() {
+  withdraw();
+}
+
+void SniItem::register_with_watcher() {
+  wants_registration_ = true;
+  if (object_id_ == 0) {
+    static const GDBusInterfaceVTable vtable = {on_method_call, on_get_property, nullptr, {}};
+    GError* error = nullptr;
+    object_id_ = g_dbus_connection_register_object(connection_.get(), kItemPath, item_interface(),
+                                                   &vtable, this, nullptr, &error);
+    if (object_id_ == 0) {
+      g_error_free(error);
+      wants_registration_ = false;
+      on_outcome_(false);
+      return;
+    }
+  }
+  if (owner_id_ == 0) {
+    owner_id_ = g_bus_own_name_on_connection(connection_.get(), bus_name_.c_str(),
+                                             G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_name_acquired,
+                                             on_name_lost, this, nullptr);
+    return;  // the call follows once the name is ours
+  }
+  if (name_owned_) call_watcher();
+}
+
+void SniItem::call_watcher() {
+  if (pending_) g_cancellable_cancel(pending_.get());
+  pending_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  auto* call = new RegisterCall{this, G_CANCELLABLE(g_object_ref(pending_.get()))};
+  g_dbus_connection_call(connection_.get(), kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
+                         nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kWatcherReplyBoundMs,
+                         pending_.get(), on_registered, call);
+}
+
+void SniItem::withdraw() {
+  wants_registration_ = false;
+  if (pending_) {
+    g_cancellable_cancel(pending_.get());
+    pending_.reset();
+  }
+  if (owner_id_ != 0) {
+    g_bus_unown_name(owner_id_);
+    owner_id_ = 0;
+    name_owned_ = false;
+  }
+  if (object_id_ != 0) {
+    g_dbus_connection_unregister_object(connection_.get(), object_id_);
+    object_id_ = 0;
+  }
+}
+
+void SniItem::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<RegisterCall*>(data);
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  bool cancelled = g_cancellable_is_cancelled(call->cancellable);
+  SniItem* item = call->item;
+  g_object_unref(call->cancellable);
+  delete call;
+  if (reply != nullptr) g_variant_unref(reply);
+  if (error != nullptr) g_error_free(error);
+  if (cancelled) return;
+  item->pending_.reset();
+  item->on_outcome_(reply != nullptr);
+}
+
+void SniItem::on_name_acquired(GDBusConnection*, const gchar*, gpointer self) {
+  auto* item = static_cast<SniItem*>(self);
+  item->name_owned_ = true;
+  if (item->wants_registration_) item->call_watcher();
+}
+
+void SniItem::on_name_lost(GDBusConnection*, const gchar*, gpointer self) {
+  auto* item = static_cast<SniItem*>(self);
+  bool was_wanted = item->wants_registration_ || item->name_owned_;
+  item->withdraw();
+  if (was_wanted) item->on_outcome_(false);
+}
+
+void SniItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                             const gchar* method, GVariant* parameters,
+                             GDBusMethodInvocation* invocation, gpointer self) {
+  auto* item = static_cast<SniItem*>(self);
+  int x = 0, y = 0;
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ii)")))
+    g_variant_get(parameters, "(ii)", &x, &y);
+  std::optional<TrayEvent> event = tray_event_from_item_call(method, x, y, item->content_.icon_id);
+  // Answer first: the handler may run a while, and the host waits for nothing.
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  if (event) item->on_event_(*event);
+}
+
+GVariant* SniItem::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                   const gchar* property, GError** error, gpointer self) {
+  auto* item = static_cast<SniItem*>(self);
+  const Content& content = item->content_;
+  std::string_view name = property;
+  auto pixmaps = [&] {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+    if (!item->argb_.empty()) {
+      g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(content.image.width),
+                            static_cast<gint32>(content.image.height),
+                            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, item->argb_.data(),
+                                                      item->argb_.size(), 1));
+    }
+    return g_variant_builder_end(&builder);
+  };
+  if (name == "Category") return g_variant_new_string("ApplicationStatus");
+  if (name == "Id" || name == "Title") return g_variant_new_string(content.title.c_str());
+  if (name == "Status") return g_variant_new_string("Active");
+  if (name == "WindowId") return g_variant_new_int32(0);
+  if (name == "IconName") return g_variant_new_string("");
+  if (name == "IconPixmap") return pixmaps();
+  if (name == "ToolTip") {
+    GVariantBuilder none;
+    g_variant_builder_init(&none, G_VARIANT_TYPE("a(iiay)"));
+    return g_variant_new("(sa(iiay)ss)", "", &none, content.title.c_str(), "");
+  }
+  if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+  g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);
+  return nullptr;
+}
+
+}  // namespace platform
