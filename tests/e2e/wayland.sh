@@ -1,7 +1,8 @@
 #!/bin/bash
 # The app on a Wayland compositor: the main window opens the workspace, the page's commands
 # answer against the real keyring, About opens through the menu's action, window.open opens a
-# secondary window, and nothing of the app reaches the X server or warns.
+# secondary window, the status icon shows in a StatusNotifierItem host and its clicks reach the
+# page, and nothing of the app reaches the X server or warns.
 set -euo pipefail
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
@@ -62,8 +63,72 @@ about_item
 sleep 1
 wayland_expect "picking About again opens no second window" "len($about) == 1"
 
-# Without a status notifier host there is no icon on Wayland, and nothing to dock into the
-# X tray either.
+# The status icon: an item of xfce4-panel, which runs on the X server beside the compositor; the
+# panel turns clicks on it into calls over the session bus.
+item=org.kde.StatusNotifierItem-$APP_PID-1
+registered() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+    RegisteredStatusNotifierItems | grep -qF "$item"
+}
+app_check "the status icon registered with the panel's watcher as $item" \
+  e2e_wait 15 "the item to register" registered
+tooltip=$(gdbus call --session -d "$item" -o /StatusNotifierItem \
+  -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip)
+app_check "its tooltip is the product name ($tooltip)" grep -qF "'Velmora Workspace'" <<<"$tooltip"
+
+# SNI items have no X window: the panel's systray window holds them, and with one item its centre
+# is the icon. It is found by its dark body in a screenshot of the X screen.
+cell=
+systray_cell() {
+  cell=$(xwininfo -root -tree | awk '/"wrapper-2.0": \("wrapper-2.0" "Wrapper-2.0"\)/ {
+    split($(NF-1), size, "x"); split($NF, at, "+")
+    if (size[2] + 0 >= 24 && size[1] + 0 > best) { best = size[1] + 0; c = (at[2] + int(size[1] / 2)) " " (at[3] + int(size[2] / 2)) }
+  } END { if (c == "") exit 1; print c }')
+}
+dark_pixels() {
+  convert "$1" -crop "22x22+$(($2 - 11))+$(($3 - 11))" +repage -colorspace gray \
+    -fx 'p < 0.19 ? 1 : 0' -format '%[fx:round(mean * w * h)]' info:
+}
+icon_drawn() {
+  local shot=$E2E_RUN_DIR/x-screen.png at beside
+  systray_cell && import -window root "$shot" || return 1
+  # shellcheck disable=SC2086 # "X Y"
+  at=$(dark_pixels "$shot" $cell) && beside=$(dark_pixels "$shot" $((${cell% *} + 200)) ${cell#* }) &&
+    ((at >= 150 && beside <= 20))
+}
+app_check "the panel draws the icon" e2e_wait 15 "the icon in the panel" icon_drawn
+mkdir -p "$E2E_SCREENSHOTS" && cp "$E2E_RUN_DIR/x-screen.png" "$E2E_SCREENSHOTS/wayland_panel.png"
+click_icon() {
+  # A move to where the pointer already is can stall xdotool: it goes elsewhere first.
+  # shellcheck disable=SC2086 # "X Y"
+  xdotool mousemove 5 600 mousemove $cell "$@"
+}
+tray_events() { e2e_requests body~'"page":"tray"' | wc -l; }
+
+click_icon click 3
+sleep 0.5
+xdotool key Escape # the panel's own menu
+click_icon click 2
+sleep 1
+app_check "right and middle clicks on the icon tell the page nothing" test "$(tray_events)" = 0
+
+click_icon click 1
+line=$(app_wait_report 10 body~'"page":"tray"')
+app_check "a left click on the icon gives the page one velmora:tray-click without detail" \
+  grep -q '"clicks":1,"detail":"none"' <<<"$(app_report_body "$line")"
+sleep 1
+app_check "...exactly once" test "$(tray_events)" = 1
+
+click_icon click --repeat 2 --delay 120 1
+two_more() { test "$(tray_events)" -ge 3; }
+e2e_wait 10 "two more tray events" two_more || true
+sleep 1
+app_check "a double click gives two more events (got $(($(tray_events) - 1)))" test "$(tray_events)" = 3
+app_check "...and maximises no window" app_not grep -q 'set_maximized' "$WAYLAND_PROTO_LOG"
+wayland_expect "the main window is still open, and the secondary and About windows" \
+  "len($titled) == 2 and len($about) == 1"
+
 app_check "the app's process logged no GTK warning" wayland_app_quiet
 wayland_screenshot wayland >/dev/null || true
 app_stop
