@@ -129,6 +129,20 @@ app_check "...and maximises no window" app_not grep -q 'set_maximized' "$WAYLAND
 wayland_expect "the main window is still open, and the secondary and About windows" \
   "len($titled) == 2 and len($about) == 1"
 
+# With the panel gone there is no icon on Wayland (no X tray to fall back to); when it comes back
+# the same item registers again.
+watcher_gone() { test "$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+  -m org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher)" = "(false,)"; }
+xfce4-panel --quit
+app_check "the panel quit" e2e_wait 10 "the watcher to leave the bus" watcher_gone
+sleep 1
+app_check "...and no icon of the app docked anywhere on the X server" app_not app_windows
+# On the X server, as at the start of the desktop.
+env -u WAYLAND_DISPLAY GDK_BACKEND=x11 xfce4-panel --disable-wm-check </dev/null \
+  >>"$E2E_RUN_DIR/panel-again.log" 2>&1 &
+app_check "the panel back, the icon registers again as $item" \
+  e2e_wait 20 "the item to register again" registered
+
 app_check "the app's process logged no GTK warning" wayland_app_quiet
 wayland_screenshot wayland >/dev/null || true
 app_stop
