@@ -1,8 +1,9 @@
 #!/bin/bash
 # The app on a Wayland compositor: the main window opens the workspace, the page's commands
 # answer against the real keyring, About opens through the menu's action, window.open opens a
-# secondary window, the status icon shows in a StatusNotifierItem host and its clicks reach the
-# page, and nothing of the app reaches the X server or warns.
+# secondary window, the status icon shows in a StatusNotifierItem host (xfce4-panel) and its
+# clicks reach the page, the icon follows the host going and coming back, and nothing of the app
+# reaches the X server or warns.
 set -euo pipefail
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
@@ -24,7 +25,8 @@ app_check "the main window loaded the workspace" \
 app_expect_json "the page runs in the shell at the workspace address" "$main" \
   "r['href'] == 'https://app.tovarel.com/' and r['calls']['desktop'] == {'ok': True, 'value': True}"
 app_expect_json "the page stores its token in the keyring and reads it back" "$main" \
-  "r['calls']['before'] == {'ok': True, 'value': None} and r['calls']['store'] == {'ok': True, 'value': None} \
+  "r['calls']['before'] == {'ok': True, 'value': None} \
+   and r['calls']['store'] == {'ok': True, 'value': None} \
    and r['calls']['after'] == {'ok': True, 'value': 'wayland token ü'}"
 app_check "the keyring holds the token the page stored" \
   test "$(e2e_keychain_get auth_token)" = "wayland token ü"
@@ -33,7 +35,8 @@ app_expect_json "the main page is 1280 wide" "$main" "r['size'][0] == 1280"
 second=$(body_of body~'"page":"second"')
 app_expect_json "window.open gives the page null" "$main" "r['opened']"
 app_expect_json "window.open opened the address in a secondary window that calls the commands" \
-  "$second" "r['href'] == 'https://app.tovarel.com/second' and r['desktop'] == {'ok': True, 'value': True} \
+  "$second" "r['href'] == 'https://app.tovarel.com/second' \
+   and r['desktop'] == {'ok': True, 'value': True} \
    and r['token'] == {'ok': True, 'value': 'wayland token ü'}"
 app_expect_json "the secondary page is 1024 wide" "$second" "r['size'][0] == 1024"
 
@@ -56,9 +59,11 @@ about_item() {
 }
 about="[x for x in w if x['alive'] and x['title'] == 'Sobre Velmora Workspace']"
 about_item
-wayland_wait_windows 15 "len($about) == 1 and $about[0]['size'] and $about[0]['focused']" >/dev/null
+wayland_wait_windows 15 \
+  "len($about) == 1 and ${about}[0]['size'] and ${about}[0]['focused']" >/dev/null
 wayland_expect "the About window opened in front, fixed at 340 wide" \
-  "[(x['min'], x['max'], x['size'][0]) for x in $about] == [(x['size'], x['size'], 340) for x in $about]"
+  "[(x['min'], x['max'], x['size'][0]) for x in $about] \
+   == [(x['size'], x['size'], 340) for x in $about]"
 about_item
 sleep 1
 wayland_expect "picking About again opens no second window" "len($about) == 1"
@@ -83,7 +88,8 @@ cell=
 systray_cell() {
   cell=$(xwininfo -root -tree | awk '/"wrapper-2.0": \("wrapper-2.0" "Wrapper-2.0"\)/ {
     split($(NF-1), size, "x"); split($NF, at, "+")
-    if (size[2] + 0 >= 24 && size[1] + 0 > best) { best = size[1] + 0; c = (at[2] + int(size[1] / 2)) " " (at[3] + int(size[2] / 2)) }
+    w = size[1] + 0; h = size[2] + 0
+    if (h >= 24 && w > best) { best = w; c = (at[2] + int(w / 2)) " " (at[3] + int(h / 2)) }
   } END { if (c == "") exit 1; print c }')
 }
 dark_pixels() {
@@ -94,7 +100,8 @@ icon_drawn() {
   local shot=$E2E_RUN_DIR/x-screen.png at beside
   systray_cell && import -window root "$shot" || return 1
   # shellcheck disable=SC2086 # "X Y"
-  at=$(dark_pixels "$shot" $cell) && beside=$(dark_pixels "$shot" $((${cell% *} + 200)) ${cell#* }) &&
+  at=$(dark_pixels "$shot" $cell) &&
+    beside=$(dark_pixels "$shot" $((${cell% *} + 200)) ${cell#* }) &&
     ((at >= 150 && beside <= 20))
 }
 app_check "the panel draws the icon" e2e_wait 15 "the icon in the panel" icon_drawn
@@ -124,7 +131,8 @@ click_icon click --repeat 2 --delay 120 1
 two_more() { test "$(tray_events)" -ge 3; }
 e2e_wait 10 "two more tray events" two_more || true
 sleep 1
-app_check "a double click gives two more events (got $(($(tray_events) - 1)))" test "$(tray_events)" = 3
+app_check "a double click gives two more events (got $(($(tray_events) - 1)))" \
+  test "$(tray_events)" = 3
 app_check "...and maximises no window" app_not grep -q 'set_maximized' "$WAYLAND_PROTO_LOG"
 wayland_expect "the main window is still open, and the secondary and About windows" \
   "len($titled) == 2 and len($about) == 1"

@@ -58,7 +58,8 @@ sys.exit(0 if ok else 1)' "$windows" "$@"
 wayland_expect() { app_check "$1" wayland_windows_hold "$2" verbose; }
 
 wayland_wait_windows() {
-  e2e_wait "$1" "the compositor's windows to satisfy $2" wayland_windows_hold "$2" && wayland_windows
+  e2e_wait "$1" "the compositor's windows to satisfy $2" wayland_windows_hold "$2" &&
+    wayland_windows
 }
 
 wayland_screenshot() {

@@ -19,7 +19,9 @@ def args_of(text):
     out = []
     for m in ARG.finditer(text):
         if m.group(1) is not None:
-            out.append(m.group(1).encode().decode("unicode_escape").encode("latin-1").decode("utf-8"))
+            # Escapes are C's; other bytes are the UTF-8 text as sent.
+            text = m.group(1).encode().decode("unicode_escape")
+            out.append(text.encode("latin-1").decode("utf-8"))
         elif m.group(3) is not None:
             out.append(int(m.group(3)))
         elif m.group(5) is not None:
