@@ -104,11 +104,22 @@ void SniItem::register_with_watcher() {
   wants_registration_ = true;
   if (object_id_ == 0) {
     static const GDBusInterfaceVTable vtable = {on_method_call, on_get_property, nullptr, {}};
-    GError* error = nullptr;
-    object_id_ = g_dbus_connection_register_object(connection_.get(), kItemPath, item_interface(),
-                                                   &vtable, this, nullptr, &error);
+    // Hosts look for an item at the usual path under its name. A further icon of this process
+    // cannot have that path on the same connection; it takes one of its own and registers by
+    // path, which watchers pair with the caller's connection.
+    std::string own_path = std::string(kItemPath) + "/" + content_.icon_id;
+    for (char& c : own_path) {
+      if (c == '-') c = '_';
+    }
+    for (const std::string& path : {std::string(kItemPath), own_path}) {
+      object_id_ = g_dbus_connection_register_object(
+          connection_.get(), path.c_str(), item_interface(), &vtable, this, nullptr, nullptr);
+      if (object_id_ != 0) {
+        service_ = path == kItemPath ? bus_name_ : path;
+        break;
+      }
+    }
     if (object_id_ == 0) {
-      g_error_free(error);
       wants_registration_ = false;
       on_outcome_(false);
       return;
@@ -128,7 +139,7 @@ void SniItem::call_watcher() {
   pending_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   auto* call = new RegisterCall{this, G_CANCELLABLE(g_object_ref(pending_.get()))};
   g_dbus_connection_call(connection_.get(), kWatcherName, "/StatusNotifierWatcher", kWatcherName,
-                         "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", service_.c_str()),
                          nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kWatcherReplyBoundMs,
                          pending_.get(), on_registered, call);
 }

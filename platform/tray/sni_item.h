@@ -73,6 +73,7 @@ class SniItem {
   EventSink on_event_;
   Outcome on_outcome_;
   std::string bus_name_;
+  std::string service_;  // what the watcher is given: the bus name, or the item's own path
   guint object_id_ = 0;
   guint owner_id_ = 0;
   bool name_owned_ = false;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/tray/sni_item.h"
 #include "platform/tray/tray.h"
 #include "platform/tray/tray_event.h"
 
@@ -60,6 +61,40 @@ TEST(TrayEventFromButton, IgnoresMultiClickPressesAndOtherButtons) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " button " << c.button);
     EXPECT_FALSE(tray_event_from_button(button_event(c.type, c.button), "42-1", {}).has_value());
   }
+}
+
+TEST(TrayEventFromItemCall, MapsTheHostsCallsToButtonReleases) {
+  const struct {
+    const char* method;
+    MouseButton want_button;
+  } cases[] = {
+      {"Activate", MouseButton::Left},
+      {"SecondaryActivate", MouseButton::Middle},
+      {"ContextMenu", MouseButton::Right},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    auto event = tray_event_from_item_call(c.method, 17, -3, "42-1");
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->kind, TrayEventKind::Click);
+    EXPECT_EQ(event->button, c.want_button);
+    EXPECT_EQ(event->state, ButtonState::Up);
+    EXPECT_EQ(event->id, "42-1");
+    EXPECT_EQ(event->x, 17);
+    EXPECT_EQ(event->y, -3);
+  }
+  for (const char* method : {"Scroll", "activate", "", "ProvideXdgActivationToken"}) {
+    SCOPED_TRACE(method);
+    EXPECT_FALSE(tray_event_from_item_call(method, 0, 0, "42-1").has_value());
+  }
+}
+
+TEST(Argb32NetworkOrder, PutsAlphaFirstInEachPixel) {
+  // Two pixels, each byte different, so any other order shows.
+  RgbaImage image{{0x11, 0x22, 0x33, 0x44, 0xa1, 0xb2, 0xc3, 0xd4}, 2, 1};
+  EXPECT_EQ(argb32_network_order(image),
+            (std::vector<uint8_t>{0x44, 0x11, 0x22, 0x33, 0xd4, 0xa1, 0xb2, 0xc3}));
+  EXPECT_TRUE(argb32_network_order(RgbaImage{}).empty());
 }
 
 TEST(TrayIconBuilder, NumbersTheProcesssIconsFromOne) {

@@ -183,6 +183,139 @@ TEST_F(StatusIcon, AClickAfterTheMainWindowWasClosedDoesNothing) {
   EXPECT_EQ(gtk_application_get_windows(app().native()), nullptr);
 }
 
+// A watcher on its own bus connection that never answers a registration, or refuses it: faults
+// no real panel shows on demand. The icons of this process see it appear like a panel's.
+class FakeWatcher {
+ public:
+  enum class Answer { Never, Refuse };
+  explicit FakeWatcher(Answer answer) : answer_(answer) {
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (address != nullptr) {
+      connection_ = g_dbus_connection_new_for_address_sync(
+          address,
+          GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+          nullptr, nullptr, &error);
+      g_free(address);
+    }
+    if (connection_ == nullptr) {
+      error_ = error != nullptr ? error->message : "no session bus";
+      if (error != nullptr) g_error_free(error);
+      return;
+    }
+    node_ = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.kde.StatusNotifierWatcher'>"
+        "<method name='RegisterStatusNotifierItem'><arg type='s' direction='in'/></method>"
+        "</interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
+    object_ =
+        g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher",
+                                          node_->interfaces[0], &vtable, this, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName",
+        g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u /* do not queue */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    guint32 result = 0;
+    if (reply != nullptr) {
+      g_variant_get(reply, "(u)", &result);
+      g_variant_unref(reply);
+    } else {
+      error_ = error->message;
+      g_error_free(error);
+    }
+    if (result != 1 && error_.empty()) error_ = "the watcher name is taken";
+  }
+  ~FakeWatcher() {
+    for (GDBusMethodInvocation* call : held_) {
+      g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.Failed", "gone");
+    }
+    if (connection_ == nullptr) return;
+    if (object_ != 0) g_dbus_connection_unregister_object(connection_, object_);
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+    g_dbus_node_info_unref(node_);
+  }
+  FakeWatcher(const FakeWatcher&) = delete;
+  FakeWatcher& operator=(const FakeWatcher&) = delete;
+
+  const std::string& error() const { return error_; }
+  // The bus names the registrations named, one per line.
+  const std::string& asked() const { return asked_; }
+
+ private:
+  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                      GVariant* parameters, GDBusMethodInvocation* call, gpointer self) {
+    auto* watcher = static_cast<FakeWatcher*>(self);
+    const gchar* item = nullptr;
+    g_variant_get(parameters, "(&s)", &item);
+    watcher->asked_ += std::string(item) + "\n";
+    if (watcher->answer_ == Answer::Refuse) {
+      g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.AccessDenied",
+                                                 "refused");
+    } else {
+      watcher->held_.push_back(call);  // answered with an error only when the watcher goes
+    }
+  }
+
+  Answer answer_;
+  GDBusConnection* connection_ = nullptr;
+  GDBusNodeInfo* node_ = nullptr;
+  guint object_ = 0;
+  std::string error_;
+  std::string asked_;
+  std::vector<GDBusMethodInvocation*> held_;
+};
+
+using tray_page::has_owner;
+
+// Last: the shell's own icon leaves the tray while a watcher is on the bus.
+TEST_F(StatusIcon, AWatcherThatNeverAnswersOrRefusesCountsAsAbsent) {
+  const struct {
+    FakeWatcher::Answer answer;
+    const char* tooltip;
+  } cases[] = {
+      {FakeWatcher::Answer::Never, "Probe: a watcher that never answers"},
+      {FakeWatcher::Answer::Refuse, "Probe: a watcher that refuses"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tooltip);
+    FakeWatcher watcher(c.answer);
+    ASSERT_EQ(watcher.error(), "");
+    ASSERT_TRUE(wait_until([] { return has_owner("org.kde.StatusNotifierWatcher"); }));
+    platform::TrayIconBuilder builder(app());
+    const std::string item = "org.kde.StatusNotifierItem-" + builder.id();
+    // The shell's icon has the usual path; a further one registers by a path of its own.
+    std::string path = "/StatusNotifierItem/" + builder.id();
+    path[path.rfind('-')] = '_';
+    builder.tooltip(c.tooltip);
+    // The watcher is served by this thread's loop: a build that waited for it would never end.
+    auto icon = std::move(builder).build();
+    ASSERT_TRUE(icon.ok()) << icon.error();
+    EXPECT_EQ(icon->backend(), platform::TrayBackend::None);
+    EXPECT_TRUE(wait_until([&] { return watcher.asked().find(path + "\n") != std::string::npos; }))
+        << watcher.asked();
+    EXPECT_TRUE(wait_until([&] {
+      GtkWidget* plug = tray_plug(c.tooltip);
+      return icon->backend() == platform::TrayBackend::XEmbed && plug != nullptr &&
+             gtk_plug_get_embedded(GTK_PLUG(plug));
+    })) << "no XEmbed icon in the tray";
+    // Nothing left for the watcher to show later beside it.
+    EXPECT_FALSE(has_owner(item));
+    // The shell's icon counts the watcher as absent too. Once it is docked again the next
+    // watcher may come: an icon dropped while the tray is still taking it in can draw an X
+    // error in GTK's tray code.
+    EXPECT_TRUE(wait_until([] {
+      GtkWidget* plug = tray_plug();
+      return plug != nullptr && gtk_plug_get_embedded(GTK_PLUG(plug)) &&
+             gtk_widget_get_mapped(plug);
+    }));
+    settle(0.5);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,14 @@ bool reset_clicks();
 // GtkStatusIcon embeds a GtkPlug of its own (a GtkTrayIcon) into the tray host: the one with
 // this tooltip, if there is one.
 GtkWidget* tray_plug(std::string_view tooltip = velmora::kProductName);
+
+using Variant = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
+// A call on the app's session bus connection with the main loop running meanwhile: the object
+// that answers may live in this process. Null (and the error in *error) when it fails; it takes
+// over a floating `parameters`.
+Variant call(const std::string& dest, const std::string& path, const std::string& interface,
+             const std::string& method, GVariant* parameters, std::string* error = nullptr);
+bool has_owner(const std::string& name);
 
 GtkWindow* main_window();
 bool main_shown_and_focused();

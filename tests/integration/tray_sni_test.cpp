@@ -30,47 +30,13 @@ using tray_page::hide_main;
 using tray_page::main_shown_and_focused;
 using tray_page::main_window;
 
-using Variant = std::unique_ptr<GVariant, decltype(&g_variant_unref)>;
+using tray_page::call;
+using tray_page::has_owner;
+using tray_page::Variant;
 
 // The shell's icon is the process's first.
 std::string item_name() {
   return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-}
-
-GDBusConnection* bus() {
-  return g_application_get_dbus_connection(G_APPLICATION(app().native()));
-}
-
-// A call on the session bus with the main loop running meanwhile: the item that answers lives
-// in this process. Null (and the error in *error) when it fails.
-Variant call(const std::string& dest, const std::string& path, const std::string& interface,
-             const std::string& method, GVariant* parameters, std::string* error = nullptr) {
-  struct Reply {
-    bool done = false;
-    GVariant* value = nullptr;
-    std::string error;
-  };
-  auto* reply = new Reply;
-  g_dbus_connection_call(
-      bus(), dest.c_str(), path.c_str(), interface.c_str(), method.c_str(), parameters, nullptr,
-      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* r = static_cast<Reply*>(data);
-        GError* e = nullptr;
-        r->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &e);
-        if (e != nullptr) {
-          r->error = e->message;
-          g_error_free(e);
-        }
-        r->done = true;
-      },
-      reply);
-  wait_until([&] { return reply->done; }, 10);
-  Variant value(reply->value, g_variant_unref);
-  if (error != nullptr) *error = reply->done ? reply->error : "no reply";
-  // A call still out owns the reply: its callback frees nothing, so it stays (a test failure).
-  if (reply->done) delete reply;
-  return value;
 }
 
 Variant item_property(const std::string& name, std::string* error = nullptr) {
@@ -80,14 +46,6 @@ Variant item_property(const std::string& name, std::string* error = nullptr) {
   GVariant* inner = nullptr;
   g_variant_get(got.get(), "(v)", &inner);
   return Variant(inner, g_variant_unref);
-}
-
-bool has_owner(const std::string& name) {
-  Variant got = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                     "NameHasOwner", g_variant_new("(s)", name.c_str()));
-  gboolean owned = FALSE;
-  if (got) g_variant_get(got.get(), "(b)", &owned);
-  return owned;
 }
 
 // The watcher's list of items, one per line; "<no watcher>" when it cannot be read.
