@@ -6,6 +6,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/runtime/display_kind.h"
 #include "platform/runtime/gobject_ptr.h"
 #include "platform/tray/sni_item.h"
 #include "platform/tray/tray_event.h"
@@ -114,6 +115,12 @@ void TrayIcon::State::deliver(const TrayEvent& event) {
 }
 
 void TrayIcon::State::show_xembed() {
+  // An XEmbed icon docks only in an X11 tray. On a Wayland display GtkStatusIcon has no tray
+  // window at all and asserts on every update of its image.
+  if (!is_x11_display(gdk_display_get_default())) {
+    backend = TrayBackend::None;
+    return;
+  }
   backend = TrayBackend::XEmbed;
   if (xembed != nullptr) return;
   xembed = pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get()) : gtk_status_icon_new();

@@ -36,7 +36,8 @@ struct TrayEvent {
   ButtonState state = ButtonState::Up;
 };
 
-// Which kind of icon shows now. None while the choice is pending.
+// Which kind of icon shows now. None while the choice is pending, and where neither can show
+// (no watcher, and a display without an X tray: Wayland).
 enum class TrayBackend { None, StatusNotifierItem, XEmbed };
 
 class TrayIcon;

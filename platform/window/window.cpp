@@ -11,6 +11,7 @@
 #include "platform/local/local_address.h"
 #include "platform/local/local_scheme.h"
 #include "platform/runtime/app_state.h"
+#include "platform/runtime/display_kind.h"
 
 namespace platform {
 
@@ -71,6 +72,9 @@ void delete_functions(gpointer data, GClosure*) {
 }
 
 void on_realize(GtkWidget* widget, gpointer data) {
+  // Only an X11 window manager takes the functions a window offers; a Wayland compositor
+  // decides them itself.
+  if (!is_x11_window(gtk_widget_get_window(widget))) return;
   auto* functions = static_cast<WindowFunctions*>(data);
   int flags = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
   if (functions->resizable) flags |= GDK_FUNC_RESIZE;
