@@ -1,5 +1,12 @@
 # Project-wide flags for our own targets, and helpers for libraries and tests.
-set(VELMORA_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+set(VELMORA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(VELMORA_WERROR)
+  list(APPEND VELMORA_WARNINGS -Werror)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+  add_compile_options(
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/base/compat_source_location.h>")
+endif()
 if(VELMORA_SANITIZE)
   # No vptr check: GTK programs export their symbols (--export-dynamic), so JavaScriptCore, built
   # without RTTI, binds to our instrumented copies of std::shared_ptr internals and trips it.

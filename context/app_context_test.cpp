@@ -138,10 +138,10 @@ TEST_F(Context, ValuesCompiledInTwiceStayEqual) {
   EXPECT_EQ(app().config.product_name, std::string(velmora::kProductName));
   EXPECT_EQ(app().identity.name, velmora::kProductName);
   const std::string index = page(app(), "/index.html");
-  const std::string about = page(app(), "/" + std::string(velmora::kAboutPage));
+  const std::string about = page(app(), std::string("/").append(velmora::kAboutPage));
   EXPECT_THAT(index, HasSubstr("<title>" + std::string(velmora::kProductName) + "</title>"));
   EXPECT_THAT(about, HasSubstr("<title>Sobre " + std::string(velmora::kProductName) + "</title>"));
-  EXPECT_THAT(about, HasSubstr(">" + std::string(velmora::kProductName) + "</div>"));
+  EXPECT_THAT(about, HasSubstr(std::string(">").append(velmora::kProductName) + "</div>"));
   // version
   EXPECT_EQ(app().config.version, std::string(velmora::kVersion));
   EXPECT_EQ(to_string(app().identity.version), velmora::kVersion);

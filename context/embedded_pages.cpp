@@ -112,7 +112,9 @@ std::optional<LocalPage> resolve_local_page(const EmbeddedPages& pages, std::str
   } else if (name.front() == '/') {
     name.remove_prefix(1);
   }
-  std::string key = name.starts_with('/') ? std::string(name) : "/" + std::string(name);
+  std::string key;
+  if (!name.starts_with('/')) key += '/';
+  key += name;
   const size_t base_length = key.size();
   for (std::string_view suffix : {"", ".html", "/index.html"}) {
     key.resize(base_length);

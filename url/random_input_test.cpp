@@ -2,7 +2,6 @@
 // to an href that parses back to itself.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -15,16 +14,19 @@
 namespace url {
 namespace {
 
-std::vector<std::string> seed_inputs() {
-  std::vector<std::string> inputs = {"https://example.com/", "file:///C:/x", "sc:opaque",
-                                     "http://[::1]:80/a?b#c", "blob:https://a/b"};
-  const char* source = std::getenv("VELMORA_SOURCE_DIR");
-  if (source == nullptr) return inputs;
-  std::ifstream file(std::string(source) + "/../shared/testdata/url/urltestdata.json");
+std::string g_data_path;
+
+// The built-in inputs plus every input and base of the URL test data.
+void load_seed_inputs(std::vector<std::string>& inputs) {
+  inputs = {"https://example.com/", "file:///C:/x", "sc:opaque", "http://[::1]:80/a?b#c",
+            "blob:https://a/b"};
+  ASSERT_FALSE(g_data_path.empty()) << "no urltestdata.json given";
+  std::ifstream file(g_data_path);
+  ASSERT_TRUE(file) << "cannot read " << g_data_path;
   std::stringstream text;
   text << file.rdbuf();
   auto data = nlohmann::json::parse(text.str(), nullptr, false);
-  if (!data.is_array()) return inputs;
+  ASSERT_TRUE(data.is_array()) << g_data_path << " is not a JSON array";
   for (const auto& test : data) {
     if (!test.is_object()) continue;
     inputs.push_back(test.at("input").get<std::string>());
@@ -32,7 +34,6 @@ std::vector<std::string> seed_inputs() {
       inputs.push_back(test.at("base").get<std::string>());
     }
   }
-  return inputs;
 }
 
 // Characters that steer the state machine, plus non-ASCII and ill-formed UTF-8.
@@ -73,7 +74,8 @@ std::string mutate(std::string input, std::mt19937& rng) {
 }
 
 TEST(UrlRandomInputTest, ParsedUrlsSerialiseToAFixedPoint) {
-  const std::vector<std::string> seeds = seed_inputs();
+  std::vector<std::string> seeds;
+  ASSERT_NO_FATAL_FAILURE(load_seed_inputs(seeds));
   std::mt19937 rng(20240611);
   const Url base = *parse("https://user:pw@example.org:8080/dir/file?q#f");
   const Url file_base = *parse("file:///C:/dir/file");
@@ -98,3 +100,9 @@ TEST(UrlRandomInputTest, ParsedUrlsSerialiseToAFixedPoint) {
 
 }  // namespace
 }  // namespace url
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) url::g_data_path = argv[1];
+  return RUN_ALL_TESTS();
+}

@@ -252,10 +252,13 @@ base::Result<UrlPattern> compile_origin_pattern(std::string_view text) {
   auto init = pattern::parse_constructor_string(text);
   if (!init) return base::fail(init.error());
   if (!init->protocol) return base::fail("an origin pattern needs a scheme");
+  // emplace, not `= "*"`: GCC 12 at -O3 reports a false -Wrestrict on assigning a
+  // one-character literal to a std::string (GCC bug 105329).
   for (Field f : {&UrlPatternInit::search, &UrlPatternInit::hash}) {
-    if (!(init.value().*f) || (init.value().*f)->empty()) init.value().*f = "*";
+    if (!(init.value().*f) || (init.value().*f)->empty()) (init.value().*f).emplace("*");
   }
-  if (!init->pathname || init->pathname->empty() || *init->pathname == "/") init->pathname = "*";
+  if (!init->pathname || init->pathname->empty() || *init->pathname == "/")
+    init->pathname.emplace("*");
   return UrlPattern::compile(*init);
 }
 

@@ -79,7 +79,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
       if (part.modifier == Modifier::None) {
         result += escape_pattern_string(part.value);
       } else {
-        result += "{" + escape_pattern_string(part.value) + "}";
+        result += '{';
+        result += escape_pattern_string(part.value);
+        result += '}';
         result += modifier_string(part.modifier);
       }
       continue;
@@ -103,11 +105,18 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
     }
     if (needs_grouping) result += "{";
     result += escape_pattern_string(part.prefix);
-    if (custom_name) result += ":" + part.name;
+    if (custom_name) {
+      result += ':';
+      result += part.name;
+    }
     if (part.type == PartType::Regexp) {
-      result += "(" + part.value + ")";
+      result += '(';
+      result += part.value;
+      result += ')';
     } else if (part.type == PartType::SegmentWildcard && !custom_name) {
-      result += "(" + segment_wildcard_regexp(options) + ")";
+      result += '(';
+      result += segment_wildcard_regexp(options);
+      result += ')';
     } else if (part.type == PartType::FullWildcard) {
       if (!custom_name &&
           (!previous || previous->type == PartType::FixedText ||

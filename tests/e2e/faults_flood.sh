@@ -9,7 +9,8 @@ set -euo pipefail
 mode=${1:?usage: faults_flood.sh long-address|burst}
 max_secondary_windows=20
 
-rss_kib() { awk "/^$1:/ {print \$2}" "/proc/$APP_PID/status"; }
+# Fails when the field is missing, so that no figure below is computed from an empty value.
+rss_kib() { awk -v f="$1:" '$1 == f {print $2; found = 1} END {exit !found}' "/proc/$APP_PID/status"; }
 secondaries() { app_windows | grep -vx "$main" || true; }
 only_main_left() { test -z "$(secondaries)"; }
 
@@ -27,7 +28,8 @@ xdotool key space
 done_body=$(app_report_body "$(app_wait_report 60 body~'"stage":"done"')")
 echo "$done_body"
 app_check "the app is still running" app_not app_gone
-app_expect_json "a later is_desktop answers (in $(jq .after.ms <<<"$done_body") ms)" "$done_body" \
+after_ms=$(app_json_value "$done_body" "r['after'].get('ms')")
+app_expect_json "a later is_desktop answers (in $after_ms ms)" "$done_body" \
   "r['after']['result'] == {'ok': True, 'value': True} and r['after']['ms'] < 10000"
 case $mode in
   long-address)
@@ -38,7 +40,7 @@ case $mode in
   burst)
     app_expect_json "every is_desktop of the burst answered true" "$done_body" \
       "r['result']['outcomes'].get('true') == 5000"
-    opened=$(jq '.result.outcomes.null // 0' <<<"$done_body")
+    opened=$(app_json_value "$done_body" "r['result']['outcomes'].get('null', 0)")
     app_expect_json "at most $max_secondary_windows windows opened ($opened)" "$done_body" \
       "0 < r['result']['outcomes'].get('null', 0) <= $max_secondary_windows"
     app_expect_json "every other open was refused as too many windows" "$done_body" \

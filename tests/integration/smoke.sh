@@ -157,17 +157,19 @@ failures=0
 
 # check NAME WANT_STATUS MAX_SECONDS CMD... (WANT_STATUS may list alternatives: "124|137")
 check() {
-  local name=$1 want=$2 max=$(($3 * ${VELMORA_TEST_TIME_FACTOR:-3})) start=$EPOCHREALTIME status elapsed
+  local name=$1 want=$2 max=$(($3 * ${VELMORA_TEST_TIME_FACTOR:-3})) start=${EPOCHREALTIME/[.,]/}
+  local status elapsed_us elapsed
   shift 3
   "$@" >"$work/$name.log" 2>&1
   status=$?
-  elapsed=$(bc <<<"$EPOCHREALTIME - $start")
-  if [[ "|$want|" != *"|$status|"* ]] || (($(bc <<<"$elapsed > $max"))); then
+  elapsed_us=$((${EPOCHREALTIME/[.,]/} - start))
+  elapsed=$(printf '%d.%02d' $((elapsed_us / 1000000)) $((elapsed_us % 1000000 / 10000)))
+  if [[ "|$want|" != *"|$status|"* ]] || ((elapsed_us > max * 1000000)); then
     echo "FAIL $name: status $status (want $want) after ${elapsed}s (limit ${max}s)"
     sed 's/^/    /' "$work/$name.log"
     failures=$((failures + 1))
   else
-    printf 'ok   %s (%.2fs)\n' "$name" "$elapsed"
+    printf 'ok   %s (%ss)\n' "$name" "$elapsed"
   fi
 }
 

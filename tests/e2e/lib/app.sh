@@ -13,6 +13,8 @@
 #   app_not CMD...                 succeed when CMD fails (its output dropped)
 #   app_expect_json DESCRIPTION JSON PYTHON-EXPR   app_check that the expression holds for the
 #                                  JSON text parsed as r; on failure the JSON is printed too
+#   app_json_value JSON PYTHON-EXPR   print the expression's value for the JSON text parsed as
+#                                  r; fails when it cannot be computed or is null
 #   app_active_window              the window manager's active window id (decimal)
 
 : "${VELMORA_APP:?VELMORA_APP must name the velmora-workspace binary under test}"
@@ -82,6 +84,20 @@ ok = eval(sys.argv[2])
 if not ok:
     print("  report:", json.dumps(r, ensure_ascii=False), file=sys.stderr)
 sys.exit(0 if ok else 1)' "$2" "$3"
+}
+
+app_json_value() {
+  /usr/bin/python3 -c '
+import json, sys
+try:
+    v = eval(sys.argv[2], {"r": json.loads(sys.argv[1])})
+except Exception as e:
+    v, why = None, f"{type(e).__name__}: {e}"
+else:
+    why = "it is null"
+if v is None:
+    sys.exit(f"FAIL: no value for {sys.argv[2]} ({why}) in {sys.argv[1][:2000]}")
+print(v if isinstance(v, str) else json.dumps(v))' "$1" "$2"
 }
 
 app_active_window() {

@@ -1,4 +1,5 @@
-// Force-included into the fuzz build. clang 14 lacks __builtin_source_location, so
+// Force-included into every C++ file when the compiler is clang before 15 (cmake/velmora.cmake).
+// clang 14 lacks __builtin_source_location, so
 // libstdc++ 12's <source_location> comes out empty there; this supplies the same interface
 // from the older __builtin_FILE/LINE/COLUMN/FUNCTION, which take the caller's place the same
 // way. Other compilers get the library's own class.
