@@ -4,12 +4,29 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <string_view>
 
 namespace platform::keychain {
 namespace {
 
+// The Secret Service's own name for a session it does not know; libsecret maps no error to it.
+constexpr const char* kNoSession = "org.freedesktop.Secret.Error.NoSession";
+
 bool service_unreachable(const GError& error) {
   if (error.domain == SECRET_ERROR) return error.code == SECRET_ERROR_IS_LOCKED;
+  if (service_went_away(error)) return true;
+  return error.domain == G_DBUS_ERROR &&
+         (error.code == G_DBUS_ERROR_TIMEOUT || error.code == G_DBUS_ERROR_TIMED_OUT);
+}
+
+}  // namespace
+
+bool service_went_away(const GError& error) {
+  if (g_dbus_error_is_remote_error(&error)) {
+    std::unique_ptr<gchar, decltype(&g_free)> name(g_dbus_error_get_remote_error(&error), &g_free);
+    if (name != nullptr && std::string_view(name.get()) == kNoSession) return true;
+  }
+  if (error.domain == G_IO_ERROR) return error.code == G_IO_ERROR_CLOSED;
   if (error.domain != G_DBUS_ERROR) return false;
   switch (error.code) {
     case G_DBUS_ERROR_SERVICE_UNKNOWN:
@@ -17,15 +34,13 @@ bool service_unreachable(const GError& error) {
     case G_DBUS_ERROR_NO_SERVER:
     case G_DBUS_ERROR_DISCONNECTED:
     case G_DBUS_ERROR_NO_REPLY:
-    case G_DBUS_ERROR_TIMEOUT:
-    case G_DBUS_ERROR_TIMED_OUT:
+    case G_DBUS_ERROR_UNKNOWN_METHOD:
+    case G_DBUS_ERROR_UNKNOWN_OBJECT:
       return true;
     default:
       return false;
   }
 }
-
-}  // namespace
 
 std::string describe_error(const GError& error) {
   std::unique_ptr<GError, decltype(&g_error_free)> copy(g_error_copy(&error), &g_error_free);

@@ -14,6 +14,10 @@ enum class SecretServiceStep { kOpen, kItem };
 // "error code N" when there is no message.
 std::string describe_error(const GError& error);
 
+// The service left the bus, restarted, or no longer knows the objects or the session of a
+// connection made earlier: a fresh connection may succeed where this one failed.
+bool service_went_away(const GError& error);
+
 // Any failure to reach the service or its default collection is no access, as are a locked
 // item and a service that went away mid-call; an item that vanished mid-call is not found;
 // the rest is a platform failure.
