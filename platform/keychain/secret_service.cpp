@@ -145,6 +145,16 @@ class Connection {
         new Connection(context, std::move(service), std::move(collection)));
   }
 
+  // The service's name has another owner than when this connection was made, or none: the
+  // daemon restarted or left, and its successor knows neither our session nor our proxies.
+  // The proxy learns of owner changes from the bus's signals, which draining the context
+  // delivers; the bus sends them before it routes any call to a new owner.
+  bool stale() const {
+    std::unique_ptr<gchar, decltype(&g_free)> now(
+        g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get())), &g_free);
+    return now == nullptr || owner_ != now.get();
+  }
+
   // Asks the service itself, not the proxy's cached property: another client may have locked
   // the collection since the last call. Also the first sign of a service that went away.
   Attempt<void> check_unlocked() const {
@@ -269,11 +279,16 @@ class Connection {
  private:
   Connection(GMainContext* context, Owned<SecretService> service,
              Owned<SecretCollection> collection)
-      : context_(context), service_(std::move(service)), collection_(std::move(collection)) {}
+      : context_(context), service_(std::move(service)), collection_(std::move(collection)) {
+    std::unique_ptr<gchar, decltype(&g_free)> owner(
+        g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get())), &g_free);
+    if (owner != nullptr) owner_ = owner.get();
+  }
 
   GMainContext* context_;
   Owned<SecretService> service_;
   Owned<SecretCollection> collection_;
+  std::string owner_;  // the service's unique name on the bus when connected
 };
 
 class SecretServiceBackend final : public Backend {
@@ -311,13 +326,14 @@ class SecretServiceBackend final : public Backend {
     std::lock_guard lock(mutex_);
     ContextScope scope(context_.get());
     drain();
+    if (connection_ != nullptr && connection_->stale()) connection_.reset();
     Attempt<T> outcome = attempt<T>(op);
-    if (!outcome && outcome.error().service_gone && reused_) {
+    if (!outcome && reused_ && went_away(outcome.error())) {
       connection_.reset();
       outcome = attempt<T>(op);
     }
     if (!outcome) {
-      if (outcome.error().service_gone) connection_.reset();
+      if (went_away(outcome.error())) connection_.reset();
       Failed failed = std::move(outcome).error();
       finish();
       return base::fail_with(std::move(failed.status));
@@ -339,6 +355,13 @@ class SecretServiceBackend final : public Backend {
       connection_ = std::move(opened).value();
     }
     return op(*connection_);
+  }
+
+  // The error says so, or the service got a new owner while the call ran.
+  bool went_away(const Failed& failed) const {
+    if (failed.service_gone) return true;
+    drain();
+    return connection_ != nullptr && connection_->stale();
   }
 
   void finish() const {

@@ -4,13 +4,9 @@
 #include <libsecret/secret.h>
 
 #include <memory>
-#include <string_view>
 
 namespace platform::keychain {
 namespace {
-
-// The Secret Service's own name for a session it does not know; libsecret maps no error to it.
-constexpr const char* kNoSession = "org.freedesktop.Secret.Error.NoSession";
 
 bool service_unreachable(const GError& error) {
   if (error.domain == SECRET_ERROR) return error.code == SECRET_ERROR_IS_LOCKED;
@@ -22,10 +18,6 @@ bool service_unreachable(const GError& error) {
 }  // namespace
 
 bool service_went_away(const GError& error) {
-  if (g_dbus_error_is_remote_error(&error)) {
-    std::unique_ptr<gchar, decltype(&g_free)> name(g_dbus_error_get_remote_error(&error), &g_free);
-    if (name != nullptr && std::string_view(name.get()) == kNoSession) return true;
-  }
   if (error.domain == G_IO_ERROR) return error.code == G_IO_ERROR_CLOSED;
   if (error.domain != G_DBUS_ERROR) return false;
   switch (error.code) {
