@@ -10,8 +10,8 @@ Settings (environment): VELMORA_BENCH_STARTUP_RUNS, VELMORA_BENCH_SETTLE_S, VELM
 VELMORA_BENCH_WAKEUP_S, VELMORA_BENCH_BRIDGE_CALLS, VELMORA_BENCH_BRIDGE_CONCURRENT,
 VELMORA_BENCH_BRIDGE_INFLIGHT, VELMORA_BENCH_BRIDGE_ROUNDS,
 VELMORA_BENCH_BRIDGE_LAUNCHES, VELMORA_BENCH_QUIET_LIMIT_S, VELMORA_BENCH_MEMORY_RUNS,
-VELMORA_BENCH_PERF (1: perf record during the bridge phase), VELMORA_BENCH_QUICK (smaller
-defaults).
+VELMORA_BENCH_PERF (1: perf record during the bridge phase), VELMORA_BENCH_SETUP_RUNS,
+VELMORA_BENCH_KEYCHAIN_CALLS, VELMORA_BENCH_QUICK (smaller defaults).
 """
 
 import argparse
@@ -150,6 +150,8 @@ class Bench:
         self.stand_in = os.path.basename(args.app) == os.path.basename(args.bare)
         self.app = Engine("app", args.app, self.stand_in, os.path.join(home, APP_DATA), logs)
         self.bare = Engine("bare", args.bare, True, os.path.join(home, BARE_DATA), logs)
+        self.bench_dir = os.path.dirname(os.path.abspath(args.bare))
+        self.logs = logs
         self.settle = setting("SETTLE_S", 5, 2)
         self.quiet_limit = setting("QUIET_LIMIT_S", 30, 15)
         self.quiet_share = 0.03
@@ -233,6 +235,54 @@ class Bench:
             figures[mode] = samples
             log(f"start-up {mode}: {runs} runs each")
         self.results["startup"] = figures
+
+    # --- the setup hook's steps, in cold launches of bench/setup_bench (the shell's start-up with
+    # a clock read between steps) in turns with the bare engine
+    def setup(self):
+        binary = os.path.join(self.bench_dir, "setup_bench")
+        if self.stand_in or not os.access(binary, os.X_OK):
+            self.results["setup"] = {"skipped": "setup_bench or the shell is not built"}
+            return
+        runs = setting("SETUP_RUNS", 10, 3)
+        self.results["settings"]["setup_runs"] = runs
+        self.serve("load")
+        timed = Engine("setup", binary, False, self.app.data, self.logs)
+        samples = {"setup": [], "bare": []}
+        for run in range(runs):
+            order = (timed, self.bare) if run % 2 == 0 else (self.bare, timed)
+            for engine in order:
+                engine.clear_data()
+                started, since, arrival, body = self.launch_loaded(engine)
+                sample = {"exec_ms": started * 1000.0,
+                          "page_request_ms": (self.server.first_request(since, "/") or 0) * 1000.0,
+                          "load_ms": body["timeOrigin"] + body["now"]}
+                engine.stop()
+                if engine is timed:
+                    log_file = os.path.join(self.logs, f"setup-{timed.runs}.log")
+                    with open(log_file, encoding="utf-8", errors="replace") as file:
+                        lines = [l for l in file if l.startswith("SETUP ")]
+                    if not lines:
+                        raise RuntimeError(f"no SETUP line in {log_file}")
+                    sample["marks_ms"] = json.loads(lines[0][len("SETUP "):])
+                samples[engine.name].append(sample)
+        self.results["setup"] = samples
+        log(f"setup hook: {runs} runs each")
+
+    # --- the keychain against the test desktop's gnome-keyring (bench/keychain_bench)
+    def keychain(self):
+        binary = os.path.join(self.bench_dir, "keychain_bench")
+        if not os.access(binary, os.X_OK):
+            self.results["keychain"] = {"skipped": "keychain_bench is not built"}
+            return
+        calls = setting("KEYCHAIN_CALLS", 200, 30)
+        out = os.path.join(self.out_dir, "keychain.json")
+        run = subprocess.run([binary, "--calls", str(calls), "--out", out],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
+        if run.returncode != 0:
+            raise RuntimeError(f"keychain_bench exited {run.returncode}: {run.stderr.strip()}")
+        with open(out, encoding="utf-8") as file:
+            self.results["keychain"] = json.load(file)
+        log(f"keychain: {calls} calls each")
 
     # --- memory, idle CPU, wake-ups, in several launches each: the engine's own memory varies
     # from launch to launch by tens of MiB, and its idle CPU time by tens of milliseconds.
@@ -358,11 +408,12 @@ def main():
     parser.add_argument("--bare", required=True, help="the bare engine binary")
     parser.add_argument("--pages", required=True, help="the folder the fake server serves")
     parser.add_argument("--out", required=True)
-    parser.add_argument("--only", help="comma-separated phases: startup,steady,windows,bridge")
+    parser.add_argument("--only",
+                        help="comma-separated phases: startup,setup,keychain,steady,windows,bridge")
     args = parser.parse_args()
 
     bench = Bench(args)
-    phases = ["startup", "steady", "windows", "bridge"]
+    phases = ["startup", "setup", "keychain", "steady", "windows", "bridge"]
     if args.only:
         phases = [p for p in phases if p in args.only.split(",")]
     started = time.time()

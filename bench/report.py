@@ -15,7 +15,9 @@ import platform
 import statistics
 import sys
 
-TARGETS = {"startup": 1.10, "memory": 1.10, "idle_cpu": 1.10, "bridge_p50": 1.20}
+TARGETS = {"startup": 1.05, "memory": 1.10, "idle_cpu": 1.10, "bridge_p50": 1.20}
+# Limits on a figure itself rather than on its ratio to the bare engine's.
+LIMITS = {"page_request_gap_ms": 30.0, "keychain_get_p50_ms": 8.0}
 
 # A single round trip is timed one by one only when the page's clock steps finely enough.
 FINE_CLOCK_MS = 0.025
@@ -40,6 +42,12 @@ METHOD = """How the figures are taken (bench/run-bench, on the test desktop of t
   a fixed number in flight; the page is served cross-origin isolated so that its clock steps in
   20 µs. The raw figures come from the same page in the bare engine, through a script message
   handler with reply that echoes the message.
+- Setup: bench/setup_bench is the shell's own start-up (the same builder, context thread,
+  application and setup steps, in the same order) with a clock read between the steps; cold
+  launches in turns with the bare engine, medians.
+- Keychain: bench/keychain_bench stores, reads and deletes one item of its own against the test
+  desktop's gnome-keyring, through a backend that opens a fresh connection for every call and
+  through one that keeps its connection, in turns.
 - These are figures, not pass/fail checks; on a loaded machine wall-clock figures spread widely,
   the CPU-time rows less so."""
 
@@ -67,14 +75,17 @@ class Table:
         self.rows = []
 
     def add(self, group, figure, app, bare=None, unit="", target=None, lower_is_better=True,
-            note="", ratio=None):
+            note="", ratio=None, limit=None):
         if ratio is None and isinstance(app, (int, float)) and isinstance(bare, (int, float)) and bare:
             ratio = app / bare if lower_is_better else bare / app
         verdict = ""
         if target is not None and ratio is not None:
             verdict = "meets" if ratio <= target else "misses"
+        if limit is not None and isinstance(app, (int, float)):
+            verdict = "meets" if app <= limit else "misses"
         self.rows.append({"group": group, "figure": figure, "app": app, "bare": bare, "unit": unit,
-                          "ratio": ratio, "target": target, "verdict": verdict, "note": note})
+                          "ratio": ratio, "target": target, "limit": limit, "verdict": verdict,
+                          "note": note})
 
     def cells(self, row):
         def number(value):
@@ -92,7 +103,8 @@ class Table:
                 number(row["app"]) + (unit if row["app"] is not None else ""),
                 number(row["bare"]) + (unit if row["bare"] is not None else ""),
                 f"{row['ratio']:.2f}×" if row["ratio"] is not None else "–",
-                f"≤ {row['target']:.2f}×" if row["target"] else "",
+                f"≤ {row['target']:.2f}×" if row["target"] else
+                f"≤ {row['limit']:g} {row['unit']}" if row.get("limit") is not None else "",
                 row["verdict"], row["note"]]
 
     HEADER = ["", "figure", "shell", "bare engine", "ratio", "target", "", "note"]
@@ -138,6 +150,15 @@ def startup_rows(table, desktop):
         table.add("start-up", f"{mode}: median of the per-run ratios", None, None,
                   target=TARGETS["startup"], ratio=statistics.median(pairs),
                   note="ratio of the launches run back to back in each run")
+        gaps = [ours["page_request_ms"] - theirs["page_request_ms"]
+                 for ours, theirs in zip(samples["app"], samples["bare"])]
+        medians = [statistics.median(s["page_request_ms"] for s in samples[name])
+                   for name in ("app", "bare")]
+        table.add("start-up", f"{mode}: GET / at the server, shell after the bare engine",
+                  statistics.median(gaps), None, "ms",
+                  limit=LIMITS["page_request_gap_ms"] if mode == "cold" else None,
+                  note=f"median of the per-run differences; of the medians "
+                       f"{medians[0] - medians[1]:.0f} ms")
         for key, figure in (("page_request_ms", "exec → GET / at the server"),
                             ("navigation_ms", "navigation start → page load"),
                             ("cpu_ms", "CPU time of the tree until load"),
@@ -148,6 +169,67 @@ def startup_rows(table, desktop):
                     for name, runs in samples.items() if runs}
             table.add("start-up", f"{mode}: {figure}, median", part.get("app"), part.get("bare"),
                       "ms")
+
+
+SETUP_STEPS = [("main", "context", "context thread (the application context)"),
+               ("context", "app_built", "application build"),
+               ("app_built", "hook", "event loop start until the setup hook"),
+               ("hook", "menu", "setup: application menu"),
+               ("menu", "status_icon", "setup: status icon"),
+               ("status_icon", "read_auth_token", "setup: keychain read of auth_token"),
+               ("read_auth_token", "read_base_url", "setup: keychain read of base_url"),
+               ("read_base_url", "data_folder", "setup: web data folder"),
+               ("data_folder", "main_window", "setup: main window build")]
+
+
+def setup_rows(table, desktop):
+    setup = desktop.get("setup", {})
+    if "error" in setup or "skipped" in setup:
+        if setup:
+            table.add("setup", "setup hook", setup.get("error") or setup.get("skipped"))
+        return
+    ours, bare = setup.get("setup"), setup.get("bare")
+    if not ours or not bare:
+        return
+    note = f"{len(ours)} cold launches of bench/setup_bench, in turns with the bare engine"
+    table.add("setup", "exec → main()", statistics.median(
+        s["marks_ms"]["main"] - s["exec_ms"] for s in ours), None, "ms",
+        note=note + "; loader, libraries, static initialisers")
+    for start, end, label in SETUP_STEPS:
+        table.add("setup", label, statistics.median(
+            s["marks_ms"][end] - s["marks_ms"][start] for s in ours), None, "ms")
+    table.add("setup", "exec → main window built", statistics.median(
+        s["marks_ms"]["main_window"] - s["exec_ms"] for s in ours), None, "ms")
+    table.add("setup", "main window built → GET / at the server", statistics.median(
+        s["page_request_ms"] - s["marks_ms"]["main_window"] for s in ours), None, "ms",
+        note="network and web processes, the TLS connection")
+    table.add("setup", "exec → GET / at the server", statistics.median(
+        s["page_request_ms"] - s["exec_ms"] for s in ours), statistics.median(
+        s["page_request_ms"] - s["exec_ms"] for s in bare), "ms",
+        note="the same launches; the bare engine has no menu, icon, keychain or context")
+
+
+def keychain_rows(table, desktop, summary):
+    keychain = desktop.get("keychain", {})
+    if "error" in keychain or "skipped" in keychain:
+        if keychain:
+            table.add("keychain", "keychain_bench", keychain.get("error") or keychain.get("skipped"))
+        return
+    if "kept" not in keychain:
+        return
+    figures = {}
+    for op in ("get", "store", "delete"):
+        kept, fresh = keychain["kept"][f"{op}_ms"], keychain["fresh"][f"{op}_ms"]
+        figures[op] = {mode: {"p50_ms": percentile(values, 0.50), "p99_ms": percentile(values, 0.99)}
+                       for mode, values in (("kept", kept), ("fresh", fresh))}
+        for stat, label in (("p50_ms", "p50"), ("p99_ms", "p99")):
+            ours, theirs = figures[op]["kept"][stat], figures[op]["fresh"][stat]
+            table.add("keychain", f"{op} {label}, kept connection (fresh per call)", ours, None,
+                      "ms", limit=LIMITS["keychain_get_p50_ms"] if (op, label) == ("get", "p50")
+                      else None,
+                      note=f"fresh connection per call {theirs:.2f} ms, {theirs / ours:.1f}× as "
+                           f"long; {len(kept)} calls each, in turns")
+    summary["keychain"] = figures
 
 
 def mb(kb):
@@ -418,6 +500,8 @@ def main():
     table = Table()
     summary = {}
     startup_rows(table, desktop)
+    setup_rows(table, desktop)
+    keychain_rows(table, desktop, summary)
     steady_rows(table, desktop)
     windows_rows(table, desktop)
     bridge_rows(table, desktop, summary)

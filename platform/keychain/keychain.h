@@ -1,6 +1,7 @@
 // Credential store: one secret per (service, account) in the user's keychain.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,8 +26,8 @@ struct KeychainStatus {
 template <class T>
 using KeychainResult = base::Result<T, KeychainStatus>;
 
-// The keychain an Entry works on. Every call opens what it needs and releases it before it
-// returns; implementations keep no state between calls.
+// The keychain an Entry works on. Calls may come from any thread; each returns once the
+// keychain has answered.
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -40,8 +41,26 @@ class Backend {
                                              std::string_view account) const = 0;
 };
 
-// The Secret Service on the session bus, confined to its default collection.
+// How a Secret Service backend holds its connection to the service.
+enum class ConnectionUse {
+  // One service connection and session, opened on the first call and kept; dropped and opened
+  // afresh once, within the same call, when the service went away under it.
+  kKept,
+  // A connection of its own for every call, released before the call returns.
+  kFreshPerCall,
+};
+
+// The Secret Service on the session bus, confined to its default collection. Never unlocks
+// anything: a locked default collection is no access.
+std::unique_ptr<Backend> make_secret_service(ConnectionUse use);
+
+// The process's Secret Service backend, with a kept connection.
 const Backend& secret_service();
+
+// Starts opening secret_service()'s connection on a thread of its own, so that its first call
+// finds the connection open instead of waiting for it; a call made meanwhile waits for the
+// opening to end. A failed opening is left to the first call to repeat and report.
+void open_secret_service_ahead();
 
 // One item's address: a service and an account, both non-empty.
 class Entry {

@@ -10,6 +10,15 @@ namespace {
 
 bool service_unreachable(const GError& error) {
   if (error.domain == SECRET_ERROR) return error.code == SECRET_ERROR_IS_LOCKED;
+  if (service_went_away(error)) return true;
+  return error.domain == G_DBUS_ERROR &&
+         (error.code == G_DBUS_ERROR_TIMEOUT || error.code == G_DBUS_ERROR_TIMED_OUT);
+}
+
+}  // namespace
+
+bool service_went_away(const GError& error) {
+  if (error.domain == G_IO_ERROR) return error.code == G_IO_ERROR_CLOSED;
   if (error.domain != G_DBUS_ERROR) return false;
   switch (error.code) {
     case G_DBUS_ERROR_SERVICE_UNKNOWN:
@@ -17,15 +26,13 @@ bool service_unreachable(const GError& error) {
     case G_DBUS_ERROR_NO_SERVER:
     case G_DBUS_ERROR_DISCONNECTED:
     case G_DBUS_ERROR_NO_REPLY:
-    case G_DBUS_ERROR_TIMEOUT:
-    case G_DBUS_ERROR_TIMED_OUT:
+    case G_DBUS_ERROR_UNKNOWN_METHOD:
+    case G_DBUS_ERROR_UNKNOWN_OBJECT:
       return true;
     default:
       return false;
   }
 }
-
-}  // namespace
 
 std::string describe_error(const GError& error) {
   std::unique_ptr<GError, decltype(&g_error_free)> copy(g_error_copy(&error), &g_error_free);

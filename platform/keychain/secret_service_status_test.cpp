@@ -56,6 +56,10 @@ const Case kCases[] = {
      "error code -25299"},
     {"remote prefix only", dbus_domain, G_DBUS_ERROR_FAILED,
      "GDBus.Error:org.example.Error.Odd: ", kItem, KeychainCode::kPlatformFailure, "error code 0"},
+    {"bus connection closed", io_domain, G_IO_ERROR_CLOSED, "closed", kItem,
+     KeychainCode::kNoAccess, "closed"},
+    {"object gone with the old daemon", dbus_domain, G_DBUS_ERROR_UNKNOWN_OBJECT, "no object",
+     kItem, KeychainCode::kNoAccess, "no object"},
 };
 
 TEST(SecretServiceStatus, ClassifiesAndDescribesErrors) {
@@ -67,6 +71,40 @@ TEST(SecretServiceStatus, ClassifiesAndDescribesErrors) {
     EXPECT_EQ(status.code, c.want_code);
     EXPECT_EQ(status.description, c.want_description);
     EXPECT_STREQ(error->message, c.message) << "the caller's error must stay untouched";
+  }
+}
+
+// Which failures a fresh connection may mend. A retry costs a second round of calls, so the
+// failures a new connection cannot change (a locked item, a refused call, a slow daemon) are out.
+TEST(SecretServiceStatus, TellsAServiceThatWentAway) {
+  struct GoneCase {
+    const char* name;
+    GQuark (*domain)();
+    int code;
+    const char* message;
+    bool gone;
+  };
+  const GoneCase cases[] = {
+      {"name not on the bus", dbus_domain, G_DBUS_ERROR_SERVICE_UNKNOWN, "unknown", true},
+      {"name lost its owner", dbus_domain, G_DBUS_ERROR_NAME_HAS_NO_OWNER, "no owner", true},
+      {"daemon died before replying", dbus_domain, G_DBUS_ERROR_NO_REPLY, "no reply", true},
+      {"collection path unknown", dbus_domain, G_DBUS_ERROR_UNKNOWN_OBJECT, "no object", true},
+      {"method unknown at the path", dbus_domain, G_DBUS_ERROR_UNKNOWN_METHOD, "no method", true},
+      {"bus connection closed", io_domain, G_IO_ERROR_CLOSED, "closed", true},
+      {"an unmapped remote error", io_domain, G_IO_ERROR_DBUS_ERROR, "The session does not exist",
+       false},
+      {"locked", secret_domain, SECRET_ERROR_IS_LOCKED, "locked", false},
+      {"no such item", secret_domain, SECRET_ERROR_NO_SUCH_OBJECT, "gone", false},
+      {"refused", dbus_domain, G_DBUS_ERROR_ACCESS_DENIED, "denied", false},
+      {"slow daemon", dbus_domain, G_DBUS_ERROR_TIMED_OUT, "timed out", false},
+      {"local timeout", io_domain, G_IO_ERROR_TIMED_OUT, "timed out", false},
+      {"no bus at all", io_domain, G_IO_ERROR_FAILED, "Cannot autolaunch D-Bus", false},
+  };
+  for (const GoneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<GError, decltype(&g_error_free)> error(
+        g_error_new_literal(c.domain(), c.code, c.message), &g_error_free);
+    EXPECT_EQ(service_went_away(*error), c.gone);
   }
 }
 

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The keychain failing under the app: no Secret Service on the bus, a default collection that
-# is locked, or the keyring daemon dying while a page uses it. The main window opens all the
-# same, the keychain commands reject with the keystore's no-access texts instead of hanging,
-# the other commands keep answering, and no token lands anywhere in the clear.
+# is locked, the keyring daemon dying while a page uses it, or the daemon restarting between two
+# page calls. The main window opens all the same, the keychain commands reject with the
+# keystore's no-access texts instead of hanging, the other commands keep answering, no token
+# lands anywhere in the clear, and a restarted daemon serves the very next call.
 set -euo pipefail
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
@@ -54,7 +55,27 @@ secrets_owned() {
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'
 }
 
-case ${1:?usage: faults_keyring.sh none|locked|daemon-killed} in
+# SIGKILL, as a crash: the daemon leaves the bus without a word.
+kill_daemon() {
+  kill -KILL "$(pgrep -x gnome-keyring-d)"
+  e2e_wait 10 "the Secret Service to leave the bus" app_not secrets_owned
+}
+
+# The same unlock as the test desktop's own start of the daemon; sets keyring_pid.
+start_daemon() {
+  printf %s velmora-test | gnome-keyring-daemon --foreground --unlock --components=secrets \
+    >>"$E2E_RUN_DIR/logs/keyring.log" 2>&1 &
+  keyring_pid=$!
+  e2e_wait 10 "the restarted Secret Service" secrets_owned
+}
+
+# restart_report STEP ROUND: the keychain_restart.html report of that round and step.
+restart_report() {
+  app_wait_report 30 host=app.tovarel.com body~'"page": *"keychain-restart"' \
+    body~"\"round\": *$2" body~"\"step\": *\"$1\""
+}
+
+case ${1:?usage: faults_keyring.sh none|locked|daemon-killed|daemon-restarted} in
   none | locked)
     app_start
     app_wait_main 30 >/dev/null
@@ -78,9 +99,7 @@ case ${1:?usage: faults_keyring.sh none|locked|daemon-killed} in
     wait_round 0 "$stored" "a round that stores and reads its token" >/dev/null
     app_check "a page round stores and reads its token" true
 
-    # SIGKILL, as a crash: the daemon leaves the bus without a word.
-    kill -KILL "$(pgrep -x gnome-keyring-d)"
-    e2e_wait 10 "the Secret Service to leave the bus" app_not secrets_owned
+    kill_daemon
     killed_at=$(last_round)
     refused="not r['results']['store_token']['ok'] and not r['results']['get_token']['ok']"
     line=$(wait_round "$killed_at" "$refused" "a round refused after the daemon died")
@@ -94,15 +113,41 @@ case ${1:?usage: faults_keyring.sh none|locked|daemon-killed} in
     app_check "the app is still running" app_not app_gone
     app_check "its main window is open" app_first_window
 
-    # The same unlock as the test desktop's own start of the daemon.
-    printf %s velmora-test | gnome-keyring-daemon --foreground --unlock --components=secrets \
-      >>"$E2E_RUN_DIR/logs/keyring.log" 2>&1 &
-    keyring_pid=$!
-    e2e_wait 10 "the restarted Secret Service" secrets_owned
+    start_daemon
     line=$(wait_round "$(last_round)" "$stored" "a round that stores and reads again")
     echo "${line#* }"
     app_check "a round after the daemon's restart stores and reads its token" true
     app_check "the keychain holds a round's token" grep -q '^round-' <<<"$(e2e_keychain_get auth_token)"
+    app_stop
+    kill -TERM "$keyring_pid"
+    ;;
+  daemon-restarted)
+    # The app's connection to the first daemon is made for the start address and kept; the
+    # page's second round is its first call after the restart.
+    e2e_keychain_set base_url "https://app.tovarel.com/keychain_restart.html?"
+    e2e_keychain_set auth_token start-token
+    app_start
+    app_wait_main 30 >/dev/null
+    body=$(app_report_body "$(restart_report done 1)")
+    echo "$body"
+    app_expect_json "the first round stores and reads its token" "$body" \
+      "r['results'] == {'store_token': {'ok': True, 'value': None}, \
+        'get_token': {'ok': True, 'value': 'before-restart'}}"
+
+    kill_daemon
+    start_daemon
+    restarted_at=$(date +%s.%N)
+    started=$(restart_report start 2)
+    app_expect_json "the second round began after the restart, not before" "$started" \
+      "r['time'] > $restarted_at"
+    body=$(app_report_body "$(restart_report done 2)")
+    echo "$body"
+    app_expect_json "the second round's calls all succeed on the restarted daemon" "$body" \
+      "r['results'] == {'get_token': {'ok': True, 'value': 'before-restart'}, \
+        'store_token': {'ok': True, 'value': None}, \
+        'get_again': {'ok': True, 'value': 'after-restart'}}"
+    app_check "the restarted daemon holds the second token" \
+      grep -qx after-restart <<<"$(e2e_keychain_get auth_token)"
     app_stop
     kill -TERM "$keyring_pid"
     ;;
