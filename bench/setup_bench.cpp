@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "context/embedded_pages.h"
-#include "platform/keychain/keychain.h"
 #include "platform/runtime/app.h"
 #include "platform/shell_open/shell_open.h"
 #include "shell/app_menu.h"
@@ -79,7 +78,6 @@ base::Status timed_setup(platform::App& app) {
 
 int main() {
   mark("main");
-  platform::keychain::open_secret_service_ahead();
   auto created = platform::AppBuilder::create();
   if (!created.ok()) fail(created.error());
   platform::AppBuilder builder = std::move(created).value();

@@ -6,7 +6,6 @@
 #include "base/fatal.h"
 #include "context/embedded_pages.h"
 #include "platform/bridge/page_call.h"
-#include "platform/keychain/keychain.h"
 #include "platform/runtime/app.h"
 #include "platform/shell_open/shell_open.h"
 #include "shell/app_menu.h"
@@ -25,9 +24,6 @@ void menu_event_entry(platform::App& app, const std::string& item_id) {
 }  // namespace
 
 void run_shell() {
-  // The setup hook's first keychain read would otherwise wait for the connection's opening
-  // (service, session, default collection); it opens meanwhile, beside the rest of start-up.
-  platform::keychain::open_secret_service_ahead();
   auto created = platform::AppBuilder::create();
   if (!created.ok()) base::fatal(created.error());
   platform::AppBuilder builder = std::move(created).value();

@@ -57,11 +57,6 @@ std::unique_ptr<Backend> make_secret_service(ConnectionUse use);
 // The process's Secret Service backend, with a kept connection.
 const Backend& secret_service();
 
-// Starts opening secret_service()'s connection on a thread of its own, so that its first call
-// finds the connection open instead of waiting for it; a call made meanwhile waits for the
-// opening to end. A failed opening is left to the first call to repeat and report.
-void open_secret_service_ahead();
-
 // One item's address: a service and an account, both non-empty.
 class Entry {
  public:

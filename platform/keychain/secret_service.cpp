@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -304,18 +303,6 @@ class SecretServiceBackend final : public Backend {
     drain();
   }
 
-  // Opens the connection when there is none; no call is made on it.
-  void connect() const {
-    std::lock_guard lock(mutex_);
-    ContextScope scope(context_.get());
-    drain();
-    if (connection_ == nullptr) {
-      auto opened = Connection::open(context_.get());
-      if (opened) connection_ = std::move(opened).value();
-    }
-    drain();
-  }
-
   KeychainResult<void> set_secret(std::string_view service, std::string_view account,
                                   std::string_view secret) const override {
     return run<void>([&](const Connection& c) { return c.set(service, account, secret); });
@@ -402,23 +389,10 @@ std::unique_ptr<Backend> make_secret_service(ConnectionUse use) {
   return std::make_unique<SecretServiceBackend>(use);
 }
 
-namespace {
-
-const SecretServiceBackend& process_backend() {
-  // Never destroyed: the process's connection lives until the process ends.
-  static const SecretServiceBackend* const backend = new SecretServiceBackend(ConnectionUse::kKept);
-  return *backend;
-}
-
-}  // namespace
-
 const Backend& secret_service() {
-  return process_backend();
-}
-
-void open_secret_service_ahead() {
-  // Detached: the process may end while a daemon that hangs keeps the opening waiting.
-  std::thread([] { process_backend().connect(); }).detach();
+  // Never destroyed: the process's connection lives until the process ends.
+  static const Backend* const backend = make_secret_service(ConnectionUse::kKept).release();
+  return *backend;
 }
 
 }  // namespace platform::keychain
