@@ -30,7 +30,7 @@ app_expect_json "the page stores its token in the keyring and reads it back" "$m
    and r['calls']['after'] == {'ok': True, 'value': 'wayland token ü'}"
 app_check "the keyring holds the token the page stored" \
   test "$(e2e_keychain_get auth_token)" = "wayland token ü"
-app_expect_json "the main page is 1280 wide" "$main" "r['size'][0] == 1280"
+app_expect_json "the main page is 1280 x 800" "$main" "r['size'] == [1280, 800]"
 
 second=$(body_of body~'"page":"second"')
 app_expect_json "window.open gives the page null" "$main" "r['opened']"
@@ -38,7 +38,7 @@ app_expect_json "window.open opened the address in a secondary window that calls
   "$second" "r['href'] == 'https://app.tovarel.com/second' \
    and r['desktop'] == {'ok': True, 'value': True} \
    and r['token'] == {'ok': True, 'value': 'wayland token ü'}"
-app_expect_json "the secondary page is 1024 wide" "$second" "r['size'][0] == 1024"
+app_expect_json "the secondary page is 1024 x 768" "$second" "r['size'] == [1024, 768]"
 
 # The compositor's view: both windows are Wayland toplevels of the product's title, none an X one.
 titled="[x for x in w if x['alive'] and x['title'] == 'Velmora Workspace']"
@@ -47,6 +47,10 @@ wayland_expect "the compositor has the main window at 1280 wide and the secondar
   "sorted(x['size'][0] for x in $titled) == [1024, 1280]"
 wayland_expect "the main window is resizable" \
   "[x['max'] for x in $titled if x['size'][0] == 1280] == [[0, 0]]"
+# The title bar that GTK draws here counts towards the window, so the page's minimum holds only
+# when the minimum is asked of the page itself.
+wayland_expect "the main window keeps its page at least 800 x 600" \
+  "all(m[0] >= 800 and m[1] >= 600 for m in [x['min'] for x in $titled if x['size'][0] == 1280])"
 app_check "no window of the app is on the X server" app_not app_windows
 # Docks group a Wayland window with its desktop entry through the app id.
 entry=$(grep -h '^StartupWMClass=' "$VELMORA_BINARY_DIR"/app/*.desktop | cut -d= -f2)
