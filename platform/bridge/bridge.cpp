@@ -5,6 +5,7 @@
 #include "platform/bridge/request.h"
 #include "platform/local/local_address.h"
 #include "platform/runtime/app_state.h"
+#include "platform/runtime/destroy_notify.h"
 #include "platform/runtime/invoke_key.h"
 
 namespace platform {
@@ -37,10 +38,6 @@ struct BridgeBinding {
   std::weak_ptr<App::State> app;
   std::string window_label;
 };
-
-void delete_binding(gpointer data, GClosure*) {
-  delete static_cast<BridgeBinding*>(data);
-}
 
 struct RelayedMessage {
   std::string_view key;
@@ -157,8 +154,8 @@ void install_bridge(App::State& app, WebKitUserContentManager* manager,
 
   std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message),
-                        new BridgeBinding{app.weak_from_this(), window_label}, delete_binding,
-                        GConnectFlags{});
+                        new BridgeBinding{app.weak_from_this(), window_label},
+                        delete_on_destroy<BridgeBinding>, GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(),
                                                                          world.c_str());
 

@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 #include "platform/bridge/app_commands.h"
 #include "platform/runtime/app_state.h"
+#include "platform/runtime/destroy_notify.h"
 #include "platform/runtime/invoke_key.h"
 #include "platform/runtime/paths.h"
 #include "platform/window/window.h"
@@ -61,10 +62,6 @@ void on_shutdown(GApplication*, gpointer data) {
 gboolean run_task(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_REMOVE;
-}
-
-void delete_task(gpointer data) {
-  delete static_cast<std::function<void()>*>(data);
 }
 
 }  // namespace
@@ -164,7 +161,7 @@ std::vector<Window> App::windows() const {
 
 void App::run_on_main_thread(std::function<void()> task) const {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)),
-                  delete_task);
+                  delete_on_destroy<std::function<void()>>);
 }
 
 base::Result<std::string> App::app_data_folder() const {

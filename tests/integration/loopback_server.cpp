@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/destroy_notify.h"
+
 namespace platform::testing {
 
 LoopbackServer::LoopbackServer() {
@@ -17,10 +19,8 @@ LoopbackServer::LoopbackServer() {
   }
   port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
   // The workers hold the service, so the routes live as long as the last of them.
-  g_signal_connect_data(
-      service_, "run", G_CALLBACK(on_run), new std::shared_ptr<Routes>(routes_),
-      +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Routes>*>(data); },
-      GConnectFlags{});
+  g_signal_connect_data(service_, "run", G_CALLBACK(on_run), new std::shared_ptr<Routes>(routes_),
+                        delete_on_destroy<std::shared_ptr<Routes>>, GConnectFlags{});
   g_socket_service_start(service_);
 }
 
