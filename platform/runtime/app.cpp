@@ -2,6 +2,7 @@
 
 #include "base/fatal.h"
 #include "platform/bridge/app_commands.h"
+#include "platform/image/rgba_image.h"
 #include "platform/runtime/app_state.h"
 #include "platform/runtime/destroy_notify.h"
 #include "platform/runtime/invoke_key.h"
@@ -20,14 +21,10 @@ struct AppBuilder::State {
 
 namespace {
 
-void set_default_icon(const context::RgbaView& icon) {
-  size_t expected = size_t{icon.width} * icon.height * 4;
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected) return;
-  g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
-  gtk_window_set_default_icon(pixbuf.get());
+// An icon that makes no pixbuf leaves the toolkit's default.
+void set_default_icon(const RgbaImage& icon) {
+  auto pixbuf = make_pixbuf(icon);
+  if (pixbuf.ok()) gtk_window_set_default_icon(pixbuf->get());
 }
 
 void on_startup(GApplication*, gpointer data) {

@@ -56,17 +56,6 @@ struct RegisterCall {
 
 }  // namespace
 
-std::vector<uint8_t> argb32_network_order(const RgbaImage& image) {
-  std::vector<uint8_t> out(image.rgba.size());
-  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
-    out[i] = image.rgba[i + 3];
-    out[i + 1] = image.rgba[i];
-    out[i + 2] = image.rgba[i + 1];
-    out[i + 3] = image.rgba[i + 2];
-  }
-  return out;
-}
-
 std::optional<TrayEvent> tray_event_from_item_call(std::string_view method, int x, int y,
                                                    const std::string& icon_id) {
   TrayEvent event;

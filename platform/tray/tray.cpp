@@ -88,22 +88,6 @@ void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
   state->show_xembed();
 }
 
-base::Result<GObjectPtr<GdkPixbuf>> make_pixbuf(const RgbaImage& image) {
-  size_t expected = size_t{image.width} * image.height * 4;
-  if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096 ||
-      image.rgba.size() != expected) {
-    return base::fail("invalid icon image: " + std::to_string(image.width) + "x" +
-                      std::to_string(image.height) + " RGBA needs " + std::to_string(expected) +
-                      " bytes, got " + std::to_string(image.rgba.size()));
-  }
-  g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
-  if (pixbuf == nullptr) return base::fail("runtime error: the icon image could not be made");
-  return GObjectPtr<GdkPixbuf>::adopt(pixbuf);
-}
-
 }  // namespace
 
 void TrayIcon::State::deliver(const TrayEvent& event) {
