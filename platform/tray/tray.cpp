@@ -45,9 +45,9 @@ struct TrayIcon::State {
   TrayEventHandler handler;
   RgbaImage image;
   std::string tooltip;
-  GObjectPtr<GdkPixbuf> pixbuf;     // null: an icon without an image
-  GtkStatusIcon* xembed = nullptr;  // owned
-  std::unique_ptr<SniItem> sni;     // while a session bus is there
+  GObjectPtr<GdkPixbuf> pixbuf;  // null: an icon without an image
+  GObjectPtr<GtkStatusIcon> xembed;
+  std::unique_ptr<SniItem> sni;  // while a session bus is there
   TrayBackend backend = TrayBackend::None;
   guint watch_id = 0;
   std::weak_ptr<State> self;
@@ -99,19 +99,21 @@ void TrayIcon::State::deliver(const TrayEvent& event) {
 
 void TrayIcon::State::show_xembed() {
   backend = TrayBackend::XEmbed;
-  if (xembed != nullptr) return;
-  xembed = pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get()) : gtk_status_icon_new();
-  if (!tooltip.empty()) gtk_status_icon_set_tooltip_text(xembed, tooltip.c_str());
-  g_signal_connect(xembed, "button-press-event", G_CALLBACK(on_button), this);
-  g_signal_connect(xembed, "button-release-event", G_CALLBACK(on_button), this);
-  gtk_status_icon_set_visible(xembed, TRUE);
+  if (xembed) return;
+  xembed = GObjectPtr<GtkStatusIcon>::adopt(pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get())
+                                                   : gtk_status_icon_new());
+  GtkStatusIcon* icon = xembed.get();
+  if (!tooltip.empty()) gtk_status_icon_set_tooltip_text(icon, tooltip.c_str());
+  g_signal_connect(icon, "button-press-event", G_CALLBACK(on_button), this);
+  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_button), this);
+  gtk_status_icon_set_visible(icon, TRUE);
 }
 
 void TrayIcon::State::drop_xembed() {
-  if (xembed == nullptr) return;
-  g_signal_handlers_disconnect_by_data(xembed, this);
-  gtk_status_icon_set_visible(xembed, FALSE);
-  g_object_unref(std::exchange(xembed, nullptr));
+  if (!xembed) return;
+  g_signal_handlers_disconnect_by_data(xembed.get(), this);
+  gtk_status_icon_set_visible(xembed.get(), FALSE);
+  xembed.reset();
 }
 
 // Nothing here waits on the bus: the watcher's presence and its answer arrive as callbacks.

@@ -182,8 +182,7 @@ base::Result<Window> WindowBuilder::build() && {
 
   GtkWidget* widget = gtk_application_window_new(state->gtk_app.get());
   if (widget == nullptr) {
-    g_object_ref_sink(view);
-    g_object_unref(view);
+    GObjectPtr<WebKitWebView>::adopt(view).reset();  // sinks the floating view and drops it
     return base::fail("runtime error: the window could not be created");
   }
   GtkWindow* window = GTK_WINDOW(widget);
