@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/runtime/destroy_notify.h"
+#include "platform/runtime/gobject_ptr.h"
 
 namespace platform {
 
@@ -258,13 +259,13 @@ class MenuModelBuilder {
 
   GMenu* submenu(const Submenu& submenu) {
     GMenu* menu = g_menu_new();
-    g_autoptr(GMenu) section = g_menu_new();
+    auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
     for (const auto& item : submenu.items) {
       if (const auto* p = std::get_if<PredefinedItem>(&item);
           p != nullptr && p->kind == PredefinedKind::Separator) {
         close_section(menu, section);
       } else {
-        add(section, item);
+        add(section.get(), item);
       }
     }
     close_section(menu, section);
@@ -273,12 +274,11 @@ class MenuModelBuilder {
 
  private:
   // Separators are the borders between sections; empty sections show nothing.
-  static void close_section(GMenu* menu, GMenu*& section) {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
-      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+  static void close_section(GMenu* menu, GObjectPtr<GMenu>& section) {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section.get()));
     }
-    g_object_unref(section);
-    section = g_menu_new();
+    section = GObjectPtr<GMenu>::adopt(g_menu_new());
   }
 
   void add(GMenu* section, const MenuItem& item) {

@@ -198,13 +198,13 @@ bool wait_for_local_page(WebKitWebView* view, double seconds) {
       seconds);
 }
 
-LoadCounter::LoadCounter(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
-  handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+LoadCounter::LoadCounter(WebKitWebView* view)
+    : view_(platform::GObjectPtr<WebKitWebView>::share(view)) {
+  handler_ = g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 LoadCounter::~LoadCounter() {
-  g_signal_handler_disconnect(view_, handler_);
-  g_object_unref(view_);
+  g_signal_handler_disconnect(view_.get(), handler_);
 }
 
 void LoadCounter::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
