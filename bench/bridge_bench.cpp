@@ -88,9 +88,8 @@ bool set_up() {
   auto builder = platform::AppBuilder::create();
   if (!builder.ok()) return false;
   builder->set_command_handler([](platform::PageCall& call) {
-    if (call.command() != "echo") return false;
+    if (call.command() != "echo") return;
     call.reply(platform::CommandReply::success(std::get<nlohmann::json>(call.payload()).dump()));
-    return true;
   });
   context::AppContext context = context::build_app_context(context::compiled_pages());
   context.config.identifier += ".bench";

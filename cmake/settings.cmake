@@ -10,3 +10,8 @@ set(VELMORA_ABOUT_LINK_TEXT "velmora.app" CACHE STRING "Text of the About page's
 # compiles in the same, so these are not cache settings.
 set(VELMORA_PRODUCT_NAME "Velmora Workspace")
 set(VELMORA_DESCRIPTION "Velmora Workspace Desktop App")
+# The page bridge's names, shared by its native side (context/settings.h.in) and its page scripts
+# (substituted into them as they are embedded).
+set(VELMORA_BRIDGE_HANDLER "velmora_bridge")
+set(VELMORA_REQUEST_EVENT "velmora:ipc-request")
+set(VELMORA_RESPONSE_EVENT "velmora:ipc-response")

@@ -12,6 +12,7 @@
 #include "context/command_table.h"
 #include "context/embedded_pages.h"
 #include "context/permission_catalogue.h"
+#include "context/rgba_image.h"
 #include "context/semver.h"
 
 namespace context {
@@ -49,13 +50,6 @@ struct AppIdentity {
   std::string_view package_name;
 };
 
-// 8-bit RGBA, four bytes a pixel, rows from the top; refers to read-only program data.
-struct RgbaView {
-  std::span<const uint8_t> rgba;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
 struct PermissionData {
   PermissionCatalogue catalogue;
   CommandPermissionTable table;
@@ -64,9 +58,9 @@ struct PermissionData {
 struct AppContext {
   AppConfig config;
   AppIdentity identity;
-  std::optional<RgbaView> app_image;  // none
-  RgbaView default_icon;
-  std::optional<RgbaView> status_icon_image;  // none
+  std::optional<RgbaImage> app_image;  // none
+  RgbaImage default_icon;
+  std::optional<RgbaImage> status_icon_image;  // none
   PermissionData permissions;
   EmbeddedPages pages;
   std::optional<std::vector<std::string_view>> bridge_scripts;

@@ -129,8 +129,17 @@ TEST_F(Context, BridgeScriptsArePageApiThenShellOpen) {
   ASSERT_EQ(app().bridge_scripts->size(), 2u);
   EXPECT_EQ((*app().bridge_scripts)[0], page_api_script());
   EXPECT_EQ((*app().bridge_scripts)[1], shell_open_script());
-  EXPECT_EQ(page_api_script(), source_file("platform/bridge/page_api.js"));
-  EXPECT_EQ(shell_open_script(), source_file("platform/shell_open/shell_open_api.js"));
+  // Compiled in as written, but for the bridge's event names filled in from the settings.
+  std::string page_api = source_file("context/page_api.js");
+  for (auto [placeholder, name] :
+       {std::pair{"@VELMORA_REQUEST_EVENT@", velmora::kRequestEvent},
+        std::pair{"@VELMORA_RESPONSE_EVENT@", velmora::kResponseEvent}}) {
+    size_t at = page_api.find(placeholder);
+    ASSERT_NE(at, std::string::npos) << placeholder;
+    page_api.replace(at, std::string_view(placeholder).size(), name);
+  }
+  EXPECT_EQ(page_api_script(), page_api);
+  EXPECT_EQ(shell_open_script(), source_file("context/shell_open_api.js"));
 }
 
 TEST_F(Context, ValuesCompiledInTwiceStayEqual) {

@@ -8,6 +8,10 @@
 
 namespace shell {
 
+std::string about_title() {
+  return "Sobre " + std::string(velmora::kProductName);
+}
+
 void show_about_window(platform::App& app) {
   if (auto existing = app.window(velmora::kAboutWindowLabel)) {
     // Only the focus: not shown, de-iconified or reloaded; a failure is not the user's concern.
@@ -18,7 +22,7 @@ void show_about_window(platform::App& app) {
                                   platform::LocalPath{std::string(velmora::kAboutPage)});
   // Catalan beside the English menu items: the local pages, this title with them, are the
   // product's Catalan texts, not an untranslated leftover.
-  builder.title("Sobre " + std::string(velmora::kProductName))
+  builder.title(about_title())
       .inner_size(340, 320)
       .resizable(false)
       .minimizable(false)

@@ -21,7 +21,7 @@ PredefinedItem standard(PredefinedKind kind) {
 
 platform::Menu app_menu() {
   const std::string product(velmora::kProductName);
-  CustomItem about{kAboutItemId, "Sobre " + product, true, std::nullopt};
+  CustomItem about{kAboutItemId, about_title(), true, std::nullopt};
   platform::Menu menu;
   menu.submenus = {
       Submenu{product,

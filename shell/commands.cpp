@@ -15,9 +15,6 @@ namespace {
 
 using platform::CommandReply;
 
-inline constexpr std::string_view kTokenKey = "auth_token";
-inline constexpr std::string_view kBaseUrlKey = "base_url";
-
 struct NamedCommand {
   std::string_view name;
   Command command;
@@ -42,7 +39,7 @@ void store_argument(platform::PageCall& call, const platform::keychain::Backend&
                     std::string_view arg_key, std::string_view key) {
   auto value = call.string_arg(arg_key);
   if (!value.ok()) return call.reply(CommandReply::failure(value.error()));
-  reply_status(call, keystore_store(keychain, velmora::kPackageName, key, *value));
+  reply_status(call, keystore_store(keychain, velmora::kKeystoreService, key, *value));
 }
 
 }  // namespace
@@ -66,18 +63,18 @@ void reply_optional_string(platform::PageCall& call,
   call.reply(CommandReply::success(value ? base::json_string(*value) : "null"));
 }
 
-bool dispatch_command(platform::PageCall& call) {
-  return dispatch_command(call, platform::keychain::secret_service());
+void dispatch_command(platform::PageCall& call) {
+  dispatch_command(call, platform::keychain::secret_service());
 }
 
-bool dispatch_command(platform::PageCall& call, const platform::keychain::Backend& keychain) {
-  const std::string_view service = velmora::kPackageName;
+void dispatch_command(platform::PageCall& call, const platform::keychain::Backend& keychain) {
+  const std::string_view service = velmora::kKeystoreService;
   const auto command = match_command(call.command());
-  if (!command) return false;
+  if (!command) return;
 
   if (!caller_allowed(grant_block(), call.window_label(), call.webview_label(), call.origin())) {
     call.reply(CommandReply::failure("Command " + call.command() + " not allowed by ACL"));
-    return true;
+    return;
   }
 
   switch (*command) {
@@ -106,11 +103,10 @@ bool dispatch_command(platform::PageCall& call, const platform::keychain::Backen
       open_in_new_window(call);
       break;
   }
-  return true;
 }
 
-bool command_handler_entry(platform::PageCall& call) {
-  return dispatch_command(call);
+void command_handler_entry(platform::PageCall& call) {
+  dispatch_command(call);
 }
 
 }  // namespace shell

@@ -38,13 +38,13 @@ bool caller_allowed(std::span<const context::CommandGrant> grants, std::string_v
 void reply_optional_string(platform::PageCall& call,
                            const base::Result<std::optional<std::string>>& outcome);
 
-// Runs one of the seven commands and sends its reply; false, with no reply, for any other
-// name (the bridge then answers "Command {} not found").
-bool dispatch_command(platform::PageCall& call);
+// Runs one of the seven commands and sends its reply; any other name it leaves unanswered (the
+// bridge then answers "Command {} not found").
+void dispatch_command(platform::PageCall& call);
 // The same over the given keychain, under the application's service name.
-bool dispatch_command(platform::PageCall& call, const platform::keychain::Backend& keychain);
+void dispatch_command(platform::PageCall& call, const platform::keychain::Backend& keychain);
 
 // The page-command handler registered with the platform.
-bool command_handler_entry(platform::PageCall& call);
+void command_handler_entry(platform::PageCall& call);
 
 }  // namespace shell

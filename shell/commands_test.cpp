@@ -23,7 +23,7 @@ struct Call {
 };
 
 struct Outcome {
-  bool handled = false;
+  bool replied = false;  // what the bridge reads: unanswered is "Command {} not found"
   std::vector<platform::CommandReply> replies;
 };
 
@@ -32,7 +32,8 @@ Outcome dispatch(const Call& c) {
   platform::PageCall call(platform::App(nullptr), c.command, c.args, c.window, c.window,
                           c.origin.url, c.origin,
                           [&out](platform::CommandReply reply) { out.replies.push_back(reply); });
-  out.handled = dispatch_command(call);
+  dispatch_command(call);
+  out.replied = call.replied();
   return out;
 }
 
@@ -50,12 +51,12 @@ TEST(DispatchCommand, LeavesEveryOtherNameToTheBridge) {
        {"GET_TOKEN", "get_token ", " get_token", "get_tokens", "get_toke", "", "Is_desktop",
         "store-token", "plugin:shell|open", "open_in_new_windows"}) {
     const Outcome out = dispatch({name});
-    EXPECT_FALSE(out.handled) << name;
+    EXPECT_FALSE(out.replied) << name;
     EXPECT_TRUE(out.replies.empty()) << name;
   }
   // A name with an embedded NUL is not the name before it.
   const Outcome out = dispatch({std::string("is_desktop\0", 11)});
-  EXPECT_FALSE(out.handled);
+  EXPECT_FALSE(out.replied);
 }
 
 // The name is tested first: a caller that the grants refuse still gets "not found" for it.
@@ -68,10 +69,10 @@ TEST(DispatchCommand, LeavesOtherNamesToTheBridgeWhoeverSendsThem) {
   for (const auto& caller : refused) {
     for (const char* name : {"no_such_command", "Get_token", "delete_tokens", ""}) {
       const Outcome out = dispatch({name, {}, caller.window, caller.origin});
-      EXPECT_FALSE(out.handled) << caller.window << " " << name;
+      EXPECT_FALSE(out.replied) << caller.window << " " << name;
       EXPECT_TRUE(out.replies.empty()) << caller.window << " " << name;
     }
-    EXPECT_TRUE(dispatch({"get_token", {}, caller.window, caller.origin}).handled);
+    EXPECT_TRUE(dispatch({"get_token", {}, caller.window, caller.origin}).replied);
   }
 }
 
@@ -92,7 +93,7 @@ TEST(DispatchCommand, RefusesCallersOutsideTheGrantsBeforeDoingAnything) {
     for (const auto& caller : refused) {
       // Arguments that would fail if they were read: a refusal must come first.
       const Outcome out = dispatch({name, nlohmann::json::array(), caller.window, caller.origin});
-      ASSERT_TRUE(out.handled) << name;
+      ASSERT_TRUE(out.replied) << name;
       ASSERT_EQ(out.replies.size(), 1u) << name;
       EXPECT_FALSE(out.replies[0].ok);
       EXPECT_EQ(out.replies[0].text, std::string("Command ") + name + " not allowed by ACL")
@@ -150,7 +151,7 @@ TEST(DispatchCommand, RepliesArgumentAndAddressErrors) {
   };
   for (const auto& c : cases) {
     const Outcome out = dispatch({c.command, c.args});
-    ASSERT_TRUE(out.handled);
+    ASSERT_TRUE(out.replied);
     ASSERT_EQ(out.replies.size(), 1u) << c.command << " " << c.args.dump();
     EXPECT_FALSE(out.replies[0].ok);
     EXPECT_EQ(out.replies[0].text, c.error) << c.args.dump();

@@ -1,6 +1,7 @@
 #include "shell/keystore.h"
 
 #include "base/utf8.h"
+#include "context/constants.h"
 
 namespace shell {
 namespace {
@@ -9,8 +10,6 @@ using platform::keychain::Backend;
 using platform::keychain::Entry;
 using platform::keychain::KeychainCode;
 using platform::keychain::KeychainStatus;
-
-constexpr std::string_view kKeystoreService = "quendra-workspace";
 
 std::string kind_text(const KeychainStatus& status) {
   switch (status.code) {
@@ -65,15 +64,16 @@ base::Status keystore_delete(const Backend& keychain, std::string_view service,
 }
 
 base::Status keystore_store(std::string_view key, std::string_view value) {
-  return keystore_store(platform::keychain::secret_service(), kKeystoreService, key, value);
+  return keystore_store(platform::keychain::secret_service(), velmora::kKeystoreService, key,
+                        value);
 }
 
 base::Result<std::optional<std::string>> keystore_get(std::string_view key) {
-  return keystore_get(platform::keychain::secret_service(), kKeystoreService, key);
+  return keystore_get(platform::keychain::secret_service(), velmora::kKeystoreService, key);
 }
 
 base::Status keystore_delete(std::string_view key) {
-  return keystore_delete(platform::keychain::secret_service(), kKeystoreService, key);
+  return keystore_delete(platform::keychain::secret_service(), velmora::kKeystoreService, key);
 }
 
 }  // namespace shell

@@ -11,6 +11,10 @@
 
 namespace shell {
 
+// The keys of the values the shell stores.
+inline constexpr std::string_view kTokenKey = "auth_token";
+inline constexpr std::string_view kBaseUrlKey = "base_url";
+
 // Replaces the value stored under key, or stores it anew.
 base::Status keystore_store(std::string_view key, std::string_view value);
 // The stored value, or none when nothing is stored under key.

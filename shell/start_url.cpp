@@ -11,9 +11,6 @@ namespace shell {
 
 namespace {
 
-inline constexpr std::string_view kTokenKey = "auth_token";
-inline constexpr std::string_view kBaseUrlKey = "base_url";
-
 std::optional<std::string> read_or_none(const StoredValueReader& read, std::string_view key) {
   auto value = read(key);
   if (!value.ok()) return std::nullopt;

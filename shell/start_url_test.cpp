@@ -13,17 +13,17 @@ namespace {
 
 // A stored value, none, or a keychain read failure.
 struct Stored {
-  enum Kind { kNone, kText, kError } kind = kNone;
+  enum Kind { Absent, Text, Error } kind = Absent;
   std::string text;
 };
 Stored none() {
   return {};
 }
 Stored text(std::string t) {
-  return {Stored::kText, std::move(t)};
+  return {Stored::Text, std::move(t)};
 }
 Stored read_error() {
-  return {Stored::kError, {}};
+  return {Stored::Error, {}};
 }
 
 class StartUrlTest : public ::testing::Test {
@@ -35,8 +35,8 @@ class StartUrlTest : public ::testing::Test {
         [this](std::string_view key) -> base::Result<std::optional<std::string>> {
           reads_.emplace_back(key);
           const Stored& v = values_.at(std::string(key));
-          if (v.kind == Stored::kError) return base::fail("locked");
-          if (v.kind == Stored::kNone) return std::optional<std::string>();
+          if (v.kind == Stored::Error) return base::fail("locked");
+          if (v.kind == Stored::Absent) return std::optional<std::string>();
           return std::optional<std::string>(v.text);
         },
         grants_);

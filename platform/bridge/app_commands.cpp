@@ -20,7 +20,7 @@ class AppFacility final : public Facility {
  public:
   std::string_view name() const override { return "app"; }
 
-  bool handle(std::string_view command, PageCall& call) override {
+  void handle(std::string_view command, PageCall& call) override {
     const context::AppContext& context = call.app().context();
     std::optional<std::string> answer;
     if (command == "name") {
@@ -32,9 +32,7 @@ class AppFacility final : public Facility {
     } else if (command == "platform_version") {
       answer = engine_version();
     }
-    if (!answer) return false;
-    call.reply(CommandReply::success(json_string(*answer)));
-    return true;
+    if (answer) call.reply(CommandReply::success(json_string(*answer)));
   }
 };
 

@@ -2,45 +2,21 @@
 
 #include <memory>
 
+#include "context/settings.h"
 #include "platform/bridge/request.h"
 #include "platform/local/local_address.h"
 #include "platform/runtime/app_state.h"
+#include "platform/runtime/destroy_notify.h"
 #include "platform/runtime/invoke_key.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::string_view kRelayTemplate = R"JS((function (key) {
-  'use strict';
-  const handler = window.webkit.messageHandlers[HANDLER];
-  document.addEventListener(REQUEST, function (event) {
-    const body = event.detail;
-    if (typeof body !== 'string') return;
-    // This world's own view of the document: page script can change neither.
-    const message = key + '\n' + window.location.href + '\n' + self.origin + '\n' + body;
-    handler.postMessage(message).then(function (reply) {
-      if (typeof reply !== 'string') return;
-      document.dispatchEvent(new CustomEvent(RESPONSE, { detail: reply }));
-    }, function () {});
-  });
-})(KEY);
-)JS";
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
 struct BridgeBinding {
   std::weak_ptr<App::State> app;
   std::string window_label;
 };
-
-void delete_binding(gpointer data, GClosure*) {
-  delete static_cast<BridgeBinding*>(data);
-}
 
 struct RelayedMessage {
   std::string_view key;
@@ -137,18 +113,17 @@ void add_main_world_script(WebKitUserContentManager* manager, std::string_view s
 }  // namespace
 
 std::string relay_script(std::string_view invoke_key) {
-  std::string script(kRelayTemplate);
-  replace_all(script, "HANDLER", json_string(kBridgeHandler));
-  replace_all(script, "REQUEST", json_string(kRequestEvent));
-  replace_all(script, "RESPONSE", json_string(kResponseEvent));
-  replace_all(script, "KEY", json_string(invoke_key));
+  constexpr std::string_view kKeyPlaceholder = "INVOKE_KEY";
+  std::string script(relay_template());
+  size_t at = script.rfind(kKeyPlaceholder);
+  if (at != std::string::npos) script.replace(at, kKeyPlaceholder.size(), json_string(invoke_key));
   return script;
 }
 
 void install_bridge(App::State& app, WebKitUserContentManager* manager,
                     const std::string& window_label) {
   std::string world(kBridgeWorld);
-  std::string handler(kBridgeHandler);
+  std::string handler(velmora::kBridgeHandler);
   std::string relay = relay_script(app.invoke_key);
   g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
       relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -157,8 +132,8 @@ void install_bridge(App::State& app, WebKitUserContentManager* manager,
 
   std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message),
-                        new BridgeBinding{app.weak_from_this(), window_label}, delete_binding,
-                        GConnectFlags{});
+                        new BridgeBinding{app.weak_from_this(), window_label},
+                        delete_on_destroy<BridgeBinding>, GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(),
                                                                          world.c_str());
 
@@ -174,12 +149,12 @@ void dispatch_page_call(App::State& app, PageCall& call) {
   auto refuse = [&] {
     call.reply(CommandReply::failure("Command " + command + " not allowed by ACL"));
   };
-  constexpr std::string_view kPlugin = "plugin:";
-  if (command.starts_with(kPlugin)) {
+  constexpr std::string_view kFacilityPrefix = "plugin:";
+  if (command.starts_with(kFacilityPrefix)) {
     if (table.lookup(command, call.window_label(), call.webview_label(), call.origin()).empty()) {
       return refuse();
     }
-    std::string_view rest = std::string_view(command).substr(kPlugin.size());
+    std::string_view rest = std::string_view(command).substr(kFacilityPrefix.size());
     size_t bar = rest.find('|');
     if (bar != std::string_view::npos) {
       auto facility = app.facilities.find(rest.substr(0, bar));

@@ -17,12 +17,12 @@
 namespace platform {
 
 inline constexpr std::string_view kBridgeWorld = "velmora-bridge";
-inline constexpr std::string_view kBridgeHandler = "velmora_bridge";
-inline constexpr std::string_view kRequestEvent = "velmora:ipc-request";
-inline constexpr std::string_view kResponseEvent = "velmora:ipc-response";
 
-// The relay script of the bridge's world, with the key in its closure.
+// The relay script of the bridge's world (relay.js), with the key in its closure. Its handler
+// and event names are velmora::kBridgeHandler, kRequestEvent and kResponseEvent.
 std::string relay_script(std::string_view invoke_key);
+// relay.js as embedded, the key still to be filled in.
+std::string_view relay_template();
 
 // Adds the relay, its message handler and (with the global bridge on) the AppContext's page
 // scripts to manager, for the window labelled window_label.

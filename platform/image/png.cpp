@@ -24,7 +24,7 @@ base::Failure<std::string> png_error(int code) {
 
 }  // namespace
 
-base::Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png) {
+base::Result<context::RgbaImage> decode_png_rgba(std::span<const uint8_t> png) {
   if (png.empty()) return base::fail("PNG decode error: no data");
   Context ctx(spng_ctx_new(0));
   if (!ctx) return base::fail("PNG decode error: out of memory");
@@ -37,7 +37,7 @@ base::Result<RgbaImage> decode_png_rgba(std::span<const uint8_t> png) {
   size_t size = 0;
   if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return png_error(rc);
 
-  RgbaImage image;
+  context::RgbaImage image;
   image.width = header.width;
   image.height = header.height;
   image.rgba.resize(size);

@@ -5,6 +5,7 @@
 #include "platform/local/local_address.h"
 #include "platform/local/mime_types.h"
 #include "platform/runtime/app_state.h"
+#include "platform/runtime/destroy_notify.h"
 
 namespace platform {
 
@@ -54,16 +55,12 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void delete_weak_app(gpointer data) {
-  delete static_cast<WeakApp*>(data);
-}
-
 }  // namespace
 
 void register_local_scheme(WebKitWebContext* context, std::weak_ptr<App::State> app) {
   std::string scheme(kLocalScheme);
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve,
-                                         new WeakApp(std::move(app)), delete_weak_app);
+                                         new WeakApp(std::move(app)), delete_on_destroy<WeakApp>);
   webkit_security_manager_register_uri_scheme_as_secure(
       webkit_web_context_get_security_manager(context), scheme.c_str());
 }

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/runtime/destroy_notify.h"
+#include "platform/runtime/gobject_ptr.h"
+
 namespace platform {
 
 namespace {
@@ -208,11 +211,6 @@ void on_custom(GSimpleAction*, GVariant* parameter, gpointer data) {
   on_item(id);
 }
 
-template <class T>
-void delete_binding(gpointer data, GClosure*) {
-  delete static_cast<T*>(data);
-}
-
 void add_action(GtkApplication* app, const char* name, const GVariantType* parameter, bool enabled,
                 GCallback activate, gpointer data, GClosureNotify free_data) {
   g_autoptr(GSimpleAction) action = g_simple_action_new(name, parameter);
@@ -261,13 +259,13 @@ class MenuModelBuilder {
 
   GMenu* submenu(const Submenu& submenu) {
     GMenu* menu = g_menu_new();
-    g_autoptr(GMenu) section = g_menu_new();
+    auto section = GObjectPtr<GMenu>::adopt(g_menu_new());
     for (const auto& item : submenu.items) {
       if (const auto* p = std::get_if<PredefinedItem>(&item);
           p != nullptr && p->kind == PredefinedKind::Separator) {
         close_section(menu, section);
       } else {
-        add(section, item);
+        add(section.get(), item);
       }
     }
     close_section(menu, section);
@@ -276,12 +274,11 @@ class MenuModelBuilder {
 
  private:
   // Separators are the borders between sections; empty sections show nothing.
-  static void close_section(GMenu* menu, GMenu*& section) {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
-      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+  static void close_section(GMenu* menu, GObjectPtr<GMenu>& section) {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0) {
+      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section.get()));
     }
-    g_object_unref(section);
-    section = g_menu_new();
+    section = GObjectPtr<GMenu>::adopt(g_menu_new());
   }
 
   void add(GMenu* section, const MenuItem& item) {
@@ -330,7 +327,7 @@ void add_predefined_actions(GtkApplication* app) {
     // Hide Others has no Linux counterpart: shown, but insensitive.
     bool enabled = kind != PredefinedKind::HideOthers;
     add_action(app, info.action, nullptr, enabled, G_CALLBACK(on_predefined),
-               new PredefinedBinding{kind, app}, delete_binding<PredefinedBinding>);
+               new PredefinedBinding{kind, app}, delete_on_destroy<PredefinedBinding>);
     if (info.accel != nullptr) set_accel(app, std::string("app.") + info.action, info.accel);
   }
 }
@@ -417,7 +414,7 @@ base::Status install_menu_bar(GtkApplication* app, const Menu& menu, const std::
 
   add_predefined_actions(app);
   add_action(app, kCustomAction, G_VARIANT_TYPE_STRING, true, G_CALLBACK(on_custom), custom,
-             delete_binding<CustomBinding>);
+             delete_on_destroy<CustomBinding>);
   add_action(app, kDisabledItemAction, G_VARIANT_TYPE_STRING, false, nullptr, nullptr, nullptr);
   add_action(app, kDisabledSubmenuAction, nullptr, false, nullptr, nullptr, nullptr);
   hook_editing_keys_of_all_windows(app);

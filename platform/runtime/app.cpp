@@ -2,7 +2,9 @@
 
 #include "base/fatal.h"
 #include "platform/bridge/app_commands.h"
+#include "platform/image/rgba_image.h"
 #include "platform/runtime/app_state.h"
+#include "platform/runtime/destroy_notify.h"
 #include "platform/runtime/invoke_key.h"
 #include "platform/runtime/paths.h"
 #include "platform/window/window.h"
@@ -19,14 +21,10 @@ struct AppBuilder::State {
 
 namespace {
 
-void set_default_icon(const context::RgbaView& icon) {
-  size_t expected = size_t{icon.width} * icon.height * 4;
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != expected) return;
-  g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
-  gtk_window_set_default_icon(pixbuf.get());
+// An icon that makes no pixbuf leaves the toolkit's default.
+void set_default_icon(const RgbaImage& icon) {
+  auto pixbuf = make_pixbuf(icon);
+  if (pixbuf.ok()) gtk_window_set_default_icon(pixbuf->get());
 }
 
 void on_startup(GApplication*, gpointer data) {
@@ -61,10 +59,6 @@ void on_shutdown(GApplication*, gpointer data) {
 gboolean run_task(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_REMOVE;
-}
-
-void delete_task(gpointer data) {
-  delete static_cast<std::function<void()>*>(data);
 }
 
 }  // namespace
@@ -164,7 +158,7 @@ std::vector<Window> App::windows() const {
 
 void App::run_on_main_thread(std::function<void()> task) const {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)),
-                  delete_task);
+                  delete_on_destroy<std::function<void()>>);
 }
 
 base::Result<std::string> App::app_data_folder() const {

@@ -23,17 +23,19 @@ class Window;
 
 using SetupHook = std::function<base::Status(App&)>;
 using MenuEventListener = std::function<void(App&, const std::string& item_id)>;
-// Returns whether it handled (and replied to) the call.
-using CommandHandler = std::function<bool(PageCall&)>;
+// Replies to the calls it handles. A call it leaves unanswered, when it returns, is one it does
+// not know: the bridge answers it "Command {} not found".
+using CommandHandler = std::function<void(PageCall&)>;
 
-// A built-in facility ("plugin") under a namespace, e.g. "shell".
+// A built-in facility, named by its namespace (e.g. "shell"): the commands
+// "plugin:<namespace>|<command>".
 class Facility {
  public:
   virtual ~Facility() = default;
   virtual std::string_view name() const = 0;
-  // Handles "plugin:<name>|<command>" once the permission table allowed it. Returns false for
-  // a command it does not know.
-  virtual bool handle(std::string_view command, PageCall& call) = 0;
+  // Handles "<command>" once the permission table allowed it, like a CommandHandler: a command
+  // it does not know it leaves unanswered.
+  virtual void handle(std::string_view command, PageCall& call) = 0;
 };
 
 class AppBuilder {

@@ -20,30 +20,29 @@ class ShellOpen final : public Facility {
  public:
   std::string_view name() const override { return "shell"; }
 
-  bool handle(std::string_view command, PageCall& call) override {
-    if (command != "open") return false;
+  void handle(std::string_view command, PageCall& call) override {
+    if (command != "open") return;
     auto path = call.string_arg("path");
     if (!path.ok()) {
       call.reply(CommandReply::failure(path.error()));
-      return true;
+      return;
     }
     if (names_a_program(call.payload())) {
       call.reply(CommandReply::failure("a page may not choose the program that opens an address"));
-      return true;
+      return;
     }
     if (!is_openable_target(*path)) {
       call.reply(CommandReply::failure("the address `" + *path + "` may not be opened"));
-      return true;
+      return;
     }
     // No parent window: GTK 3 exports a parent's handle for the portal and never frees it.
     g_autoptr(GError) error = nullptr;
     if (!gtk_show_uri_on_window(nullptr, path->c_str(), GDK_CURRENT_TIME, &error)) {
       call.reply(CommandReply::failure(error != nullptr ? error->message
                                                         : "the address could not be opened"));
-      return true;
+      return;
     }
     call.reply(CommandReply::success("null"));
-    return true;
   }
 };
 

@@ -51,21 +51,10 @@ GDBusInterfaceInfo* item_interface() {
 // call that was not cancelled still has its item.
 struct RegisterCall {
   SniItem* item;
-  GCancellable* cancellable;  // a reference of its own
+  GObjectPtr<GCancellable> cancellable;
 };
 
 }  // namespace
-
-std::vector<uint8_t> argb32_network_order(const RgbaImage& image) {
-  std::vector<uint8_t> out(image.rgba.size());
-  for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
-    out[i] = image.rgba[i + 3];
-    out[i + 1] = image.rgba[i];
-    out[i + 2] = image.rgba[i + 1];
-    out[i + 3] = image.rgba[i + 2];
-  }
-  return out;
-}
 
 std::optional<TrayEvent> tray_event_from_item_call(std::string_view method, int x, int y,
                                                    const std::string& icon_id) {
@@ -137,7 +126,7 @@ void SniItem::register_with_watcher() {
 void SniItem::call_watcher() {
   if (pending_) g_cancellable_cancel(pending_.get());
   pending_ = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-  auto* call = new RegisterCall{this, G_CANCELLABLE(g_object_ref(pending_.get()))};
+  auto* call = new RegisterCall{this, GObjectPtr<GCancellable>::share(pending_.get())};
   g_dbus_connection_call(connection_.get(), kWatcherName, "/StatusNotifierWatcher", kWatcherName,
                          "RegisterStatusNotifierItem", g_variant_new("(s)", service_.c_str()),
                          nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kWatcherReplyBoundMs,
@@ -165,9 +154,8 @@ void SniItem::on_registered(GObject* source, GAsyncResult* result, gpointer data
   auto* call = static_cast<RegisterCall*>(data);
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  bool cancelled = g_cancellable_is_cancelled(call->cancellable);
+  bool cancelled = g_cancellable_is_cancelled(call->cancellable.get());
   SniItem* item = call->item;
-  g_object_unref(call->cancellable);
   delete call;
   if (reply != nullptr) g_variant_unref(reply);
   if (error != nullptr) g_error_free(error);

@@ -20,9 +20,6 @@ inline constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 // A watcher that has not answered the registration by then counts as absent.
 inline constexpr int kWatcherReplyBoundMs = 1000;
 
-// The image as the protocol's ARGB32 pixels: each pixel's bytes A, R, G, B (network order).
-std::vector<uint8_t> argb32_network_order(const RgbaImage& image);
-
 // The event an item method call stands for: Activate is a left click, SecondaryActivate a
 // middle click and ContextMenu a right click, each reported as the button coming up (the
 // protocol has no press). Scroll and any other method give nothing.

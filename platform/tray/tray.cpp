@@ -46,9 +46,9 @@ struct TrayIcon::State {
   TrayEventHandler handler;
   RgbaImage image;
   std::string tooltip;
-  GObjectPtr<GdkPixbuf> pixbuf;     // null: an icon without an image
-  GtkStatusIcon* xembed = nullptr;  // owned
-  std::unique_ptr<SniItem> sni;     // while a session bus is there
+  GObjectPtr<GdkPixbuf> pixbuf;  // null: an icon without an image
+  GObjectPtr<GtkStatusIcon> xembed;
+  std::unique_ptr<SniItem> sni;  // while a session bus is there
   TrayBackend backend = TrayBackend::None;
   guint watch_id = 0;
   std::weak_ptr<State> self;
@@ -89,22 +89,6 @@ void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
   state->show_xembed();
 }
 
-base::Result<GObjectPtr<GdkPixbuf>> make_pixbuf(const RgbaImage& image) {
-  size_t expected = size_t{image.width} * image.height * 4;
-  if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096 ||
-      image.rgba.size() != expected) {
-    return base::fail("invalid icon image: " + std::to_string(image.width) + "x" +
-                      std::to_string(image.height) + " RGBA needs " + std::to_string(expected) +
-                      " bytes, got " + std::to_string(image.rgba.size()));
-  }
-  g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
-  if (pixbuf == nullptr) return base::fail("runtime error: the icon image could not be made");
-  return GObjectPtr<GdkPixbuf>::adopt(pixbuf);
-}
-
 }  // namespace
 
 void TrayIcon::State::deliver(const TrayEvent& event) {
@@ -122,19 +106,21 @@ void TrayIcon::State::show_xembed() {
     return;
   }
   backend = TrayBackend::XEmbed;
-  if (xembed != nullptr) return;
-  xembed = pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get()) : gtk_status_icon_new();
-  if (!tooltip.empty()) gtk_status_icon_set_tooltip_text(xembed, tooltip.c_str());
-  g_signal_connect(xembed, "button-press-event", G_CALLBACK(on_button), this);
-  g_signal_connect(xembed, "button-release-event", G_CALLBACK(on_button), this);
-  gtk_status_icon_set_visible(xembed, TRUE);
+  if (xembed) return;
+  xembed = GObjectPtr<GtkStatusIcon>::adopt(pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf.get())
+                                                   : gtk_status_icon_new());
+  GtkStatusIcon* icon = xembed.get();
+  if (!tooltip.empty()) gtk_status_icon_set_tooltip_text(icon, tooltip.c_str());
+  g_signal_connect(icon, "button-press-event", G_CALLBACK(on_button), this);
+  g_signal_connect(icon, "button-release-event", G_CALLBACK(on_button), this);
+  gtk_status_icon_set_visible(icon, TRUE);
 }
 
 void TrayIcon::State::drop_xembed() {
-  if (xembed == nullptr) return;
-  g_signal_handlers_disconnect_by_data(xembed, this);
-  gtk_status_icon_set_visible(xembed, FALSE);
-  g_object_unref(std::exchange(xembed, nullptr));
+  if (!xembed) return;
+  g_signal_handlers_disconnect_by_data(xembed.get(), this);
+  gtk_status_icon_set_visible(xembed.get(), FALSE);
+  xembed.reset();
 }
 
 // Nothing here waits on the bus: the watcher's presence and its answer arrive as callbacks.

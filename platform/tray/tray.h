@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/image/rgba_image.h"
 #include "platform/runtime/app.h"
 
 namespace platform {
-
-struct RgbaImage {
-  std::vector<uint8_t> rgba;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
 
 enum class TrayEventKind { Click, DoubleClick, Enter, Move, Leave };
 enum class MouseButton { Left, Right, Middle };

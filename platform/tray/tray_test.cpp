@@ -89,14 +89,6 @@ TEST(TrayEventFromItemCall, MapsTheHostsCallsToButtonReleases) {
   }
 }
 
-TEST(Argb32NetworkOrder, PutsAlphaFirstInEachPixel) {
-  // Two pixels, each byte different, so any other order shows.
-  RgbaImage image{{0x11, 0x22, 0x33, 0x44, 0xa1, 0xb2, 0xc3, 0xd4}, 2, 1};
-  EXPECT_EQ(argb32_network_order(image),
-            (std::vector<uint8_t>{0x44, 0x11, 0x22, 0x33, 0xd4, 0xa1, 0xb2, 0xc3}));
-  EXPECT_TRUE(argb32_network_order(RgbaImage{}).empty());
-}
-
 TEST(TrayIconBuilder, NumbersTheProcesssIconsFromOne) {
   // Building needs a running app; making builders does not.
   const std::string pid = std::to_string(getpid());

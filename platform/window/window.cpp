@@ -11,6 +11,7 @@
 #include "platform/local/local_address.h"
 #include "platform/local/local_scheme.h"
 #include "platform/runtime/app_state.h"
+#include "platform/runtime/destroy_notify.h"
 #include "platform/runtime/display_kind.h"
 
 namespace platform {
@@ -42,10 +43,6 @@ struct WindowBinding {
   std::string label;
 };
 
-void delete_binding(gpointer data, GClosure*) {
-  delete static_cast<WindowBinding*>(data);
-}
-
 void on_window_destroy(GtkWidget* widget, gpointer data) {
   auto* binding = static_cast<WindowBinding*>(data);
   auto state = binding->state.lock();
@@ -66,10 +63,6 @@ struct WindowFunctions {
   bool maximizable;
   bool resizable;
 };
-
-void delete_functions(gpointer data, GClosure*) {
-  delete static_cast<WindowFunctions*>(data);
-}
 
 void on_realize(GtkWidget* widget, gpointer data) {
   // Only an X11 window manager takes the functions a window offers; a Wayland compositor
@@ -193,8 +186,7 @@ base::Result<Window> WindowBuilder::build() && {
 
   GtkWidget* widget = gtk_application_window_new(state->gtk_app.get());
   if (widget == nullptr) {
-    g_object_ref_sink(view);
-    g_object_unref(view);
+    GObjectPtr<WebKitWebView>::adopt(view).reset();  // sinks the floating view and drops it
     return base::fail("runtime error: the window could not be created");
   }
   GtkWindow* window = GTK_WINDOW(widget);
@@ -215,7 +207,7 @@ base::Result<Window> WindowBuilder::build() && {
   if (!s.minimizable || !s.maximizable) {
     g_signal_connect_data(widget, "realize", G_CALLBACK(on_realize),
                           new WindowFunctions{s.minimizable, s.maximizable, s.resizable},
-                          delete_functions, G_CONNECT_AFTER);
+                          delete_on_destroy<WindowFunctions>, G_CONNECT_AFTER);
   }
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
   if (s.inner_size) {
@@ -226,7 +218,8 @@ base::Result<Window> WindowBuilder::build() && {
 
   state->windows[s.label] = WindowRecord{GObjectPtr<GtkWindow>::share(window), view};
   g_signal_connect_data(widget, "destroy", G_CALLBACK(on_window_destroy),
-                        new WindowBinding{weak, s.label}, delete_binding, GConnectFlags{});
+                        new WindowBinding{weak, s.label}, delete_on_destroy<WindowBinding>,
+                        GConnectFlags{});
 
   webkit_web_view_load_uri(view, content_address(s.content).c_str());
   gtk_widget_show_all(widget);

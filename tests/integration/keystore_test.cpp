@@ -15,16 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/gobject_ptr.h"
+
 namespace {
 
 constexpr const char* kService = "quendra-workspace";
 
-template <class T>
-struct GObjectDeleter {
-  void operator()(T* object) const { g_object_unref(object); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, GObjectDeleter<T>>;
+using platform::GObjectPtr;
 
 struct ErrorSlot {
   GError* raw = nullptr;
@@ -100,27 +97,28 @@ void write_as_other_client(const char* collection, const std::string& service,
 
 // A service connection of the test's own and one collection of it, by alias.
 struct OpenCollection {
-  Owned<SecretService> service;
-  Owned<SecretCollection> collection;
+  GObjectPtr<SecretService> service;
+  GObjectPtr<SecretCollection> collection;
 };
 
 OpenCollection open_collection(const char* alias) {
   ErrorSlot error;
   OpenCollection open;
-  open.service.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE,
-                                              nullptr, &error.raw));
+  open.service = GObjectPtr<SecretService>::adopt(secret_service_open_sync(
+      SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, nullptr, &error.raw));
   EXPECT_EQ(error.raw, nullptr) << error.text();
-  if (open.service == nullptr) return open;
-  open.collection.reset(secret_collection_for_alias_sync(
+  if (!open.service) return open;
+  open.collection = GObjectPtr<SecretCollection>::adopt(secret_collection_for_alias_sync(
       open.service.get(), alias, SECRET_COLLECTION_NONE, nullptr, &error.raw));
   EXPECT_EQ(error.raw, nullptr) << error.text();
-  EXPECT_NE(open.collection, nullptr) << alias;
+  EXPECT_TRUE(open.collection) << alias;
   return open;
 }
 
 // All items of one collection with this service and account, secrets loaded.
-std::vector<Owned<SecretItem>> items_in(SecretCollection* collection, const std::string& service,
-                                        const std::string& account) {
+std::vector<GObjectPtr<SecretItem>> items_in(SecretCollection* collection,
+                                             const std::string& service,
+                                             const std::string& account) {
   GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
   g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
   g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
@@ -131,9 +129,9 @@ std::vector<Owned<SecretItem>> items_in(SecretCollection* collection, const std:
       &error.raw);
   g_hash_table_unref(attributes);
   EXPECT_EQ(error.raw, nullptr) << error.text();
-  std::vector<Owned<SecretItem>> items;
+  std::vector<GObjectPtr<SecretItem>> items;
   for (GList* node = found; node != nullptr; node = node->next) {
-    items.emplace_back(SECRET_ITEM(node->data));
+    items.push_back(GObjectPtr<SecretItem>::adopt(SECRET_ITEM(node->data)));
   }
   g_list_free(found);
   return items;
@@ -141,13 +139,12 @@ std::vector<Owned<SecretItem>> items_in(SecretCollection* collection, const std:
 
 bool secret_service_on_bus() {
   ErrorSlot error;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.raw);
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error.raw);
   if (bus == nullptr) return false;
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
       g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
       G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  g_object_unref(bus);
   if (reply == nullptr) return false;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
@@ -218,7 +215,7 @@ TEST_F(KeystoreOnKeyring, DeleteRemovesTheItem) {
 TEST_F(KeystoreOnKeyring, ItemHoldsTheValueAsTextAndNowhereElse) {
   ASSERT_TRUE(shell::keystore_store("auth_token", "s3cr3t-value"));
   OpenCollection keyring = open_collection(SECRET_COLLECTION_DEFAULT);
-  ASSERT_NE(keyring.collection, nullptr);
+  ASSERT_TRUE(keyring.collection);
   auto items = items_in(keyring.collection.get(), kService, "auth_token");
   ASSERT_EQ(items.size(), 1u);
   SecretItem* item = items[0].get();
@@ -280,7 +277,7 @@ TEST_F(KeystoreOnKeyring, LeavesOtherItemsAlone) {
   EXPECT_EQ(lookup(kService, "other"), "other account");
   EXPECT_EQ(lookup("other-service", "auth_token"), "other service");
   OpenCollection session = open_collection(SECRET_COLLECTION_SESSION);
-  ASSERT_NE(session.collection, nullptr);
+  ASSERT_TRUE(session.collection);
   auto items = items_in(session.collection.get(), kService, "auth_token");
   ASSERT_EQ(items.size(), 1u);
   SecretValue* value = secret_item_get_secret(items[0].get());
@@ -338,7 +335,7 @@ TEST(NoSecretService, EveryOperationFailsWithNoAccess) {
 TEST(LockedKeyring, EveryOperationFailsWithNoAccessAndNoPrompt) {
   if (!secret_service_on_bus()) GTEST_SKIP() << "needs a Secret Service on the session bus";
   OpenCollection keyring = open_collection(SECRET_COLLECTION_DEFAULT);
-  ASSERT_NE(keyring.collection, nullptr);
+  ASSERT_TRUE(keyring.collection);
   if (!secret_collection_get_locked(keyring.collection.get())) {
     GTEST_SKIP() << "needs a locked default collection";
   }
@@ -350,7 +347,7 @@ TEST(LockedDefaultCollection, EveryOperationFailsWithNoAccessAndNoPrompt) {
   if (!secret_service_on_bus()) GTEST_SKIP() << "needs a Secret Service on the session bus";
   ASSERT_TRUE(shell::keystore_store("auth_token", "before lock"));
   OpenCollection keyring = open_collection(SECRET_COLLECTION_DEFAULT);
-  ASSERT_NE(keyring.collection, nullptr);
+  ASSERT_TRUE(keyring.collection);
   GList objects = {keyring.collection.get(), nullptr, nullptr};
   ErrorSlot error;
   secret_service_lock_sync(keyring.service.get(), &objects, nullptr, nullptr, &error.raw);

@@ -2,32 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/destroy_notify.h"
+
 namespace platform::testing {
 
 LoopbackServer::LoopbackServer() {
-  service_ = g_threaded_socket_service_new(4);
+  service_ = GObjectPtr<GSocketService>::adopt(g_threaded_socket_service_new(4));
   g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, 0);
   g_autoptr(GSocketAddress) bound = nullptr;
   g_autoptr(GError) error = nullptr;
-  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
-                                     G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error)) {
+  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_.get()), address,
+                                     G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr, &bound,
+                                     &error)) {
     ADD_FAILURE() << "loopback server: " << error->message;
     return;
   }
   port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
   // The workers hold the service, so the routes live as long as the last of them.
-  g_signal_connect_data(
-      service_, "run", G_CALLBACK(on_run), new std::shared_ptr<Routes>(routes_),
-      +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Routes>*>(data); },
-      GConnectFlags{});
-  g_socket_service_start(service_);
+  g_signal_connect_data(service_.get(), "run", G_CALLBACK(on_run),
+                        new std::shared_ptr<Routes>(routes_),
+                        delete_on_destroy<std::shared_ptr<Routes>>, GConnectFlags{});
+  g_socket_service_start(service_.get());
 }
 
 LoopbackServer::~LoopbackServer() {
-  g_socket_service_stop(service_);
-  g_socket_listener_close(G_SOCKET_LISTENER(service_));
-  g_object_unref(service_);
+  g_socket_service_stop(service_.get());
+  g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
 }
 
 void LoopbackServer::route(const std::string& path, Route route) {

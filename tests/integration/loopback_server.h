@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/runtime/gobject_ptr.h"
+
 namespace platform::testing {
 
 class LoopbackServer {
@@ -35,7 +37,7 @@ class LoopbackServer {
   };
   static gboolean on_run(GThreadedSocketService*, GSocketConnection*, GObject*, gpointer routes);
 
-  GSocketService* service_ = nullptr;
+  GObjectPtr<GSocketService> service_;
   uint16_t port_ = 0;
   std::shared_ptr<Routes> routes_ = std::make_shared<Routes>();
 };

@@ -92,7 +92,7 @@ std::string normal_accel(const char* accel) {
 std::vector<Row> rows_of(GMenuModel* submenu) {
   std::vector<Row> rows;
   for (int s = 0; s < g_menu_model_get_n_items(submenu); ++s) {
-    GMenuModel* section = g_menu_model_get_item_link(submenu, s, G_MENU_LINK_SECTION);
+    g_autoptr(GMenuModel) section = g_menu_model_get_item_link(submenu, s, G_MENU_LINK_SECTION);
     EXPECT_NE(section, nullptr) << "submenu entries are grouped in sections";
     if (section == nullptr) continue;
     if (!rows.empty()) rows.push_back({"---", "", ""});
@@ -101,7 +101,6 @@ std::vector<Row> rows_of(GMenuModel* submenu) {
       rows.push_back(
           {string_attribute(section, i, G_MENU_ATTRIBUTE_LABEL), action, accel_of(action)});
     }
-    g_object_unref(section);
   }
   return rows;
 }
@@ -143,10 +142,9 @@ TEST(MenuBar, HoldsTheFiveSubmenusWithTheirItemsTitlesAndAccelerators) {
     EXPECT_EQ(string_attribute(bar, i, G_MENU_ATTRIBUTE_LABEL), want[i].title);
     // An enabled submenu names no action that could grey it out.
     EXPECT_EQ(string_attribute(bar, i, "submenu-action"), "");
-    GMenuModel* submenu = g_menu_model_get_item_link(bar, i, G_MENU_LINK_SUBMENU);
+    g_autoptr(GMenuModel) submenu = g_menu_model_get_item_link(bar, i, G_MENU_LINK_SUBMENU);
     ASSERT_NE(submenu, nullptr);
     EXPECT_EQ(rows_of(submenu), want[i].rows);
-    g_object_unref(submenu);
   }
 }
 

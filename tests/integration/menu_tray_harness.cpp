@@ -134,7 +134,7 @@ Command run(std::vector<std::string> argv, double seconds) {
   for (const auto& arg : argv) args.push_back(arg.c_str());
   args.push_back(nullptr);
   GError* error = nullptr;
-  GSubprocess* process = g_subprocess_newv(
+  g_autoptr(GSubprocess) process = g_subprocess_newv(
       args.data(),
       GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE), &error);
   if (process == nullptr) {
@@ -151,7 +151,6 @@ Command run(std::vector<std::string> argv, double seconds) {
     state->result.ok = false;
     state->result.err += "\n(timed out)";
   }
-  g_object_unref(process);
   return state->result;
 }
 
@@ -166,15 +165,11 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   auto* holder = static_cast<std::shared_ptr<EvalState>*>(data);
   auto& state = **holder;
   GError* error = nullptr;
-  JSCValue* value =
+  g_autoptr(JSCValue) value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value != nullptr) {
-    if (jsc_value_is_string(value)) {
-      gchar* text = jsc_value_to_string(value);
-      state.value = text;
-      g_free(text);
-    }
-    g_object_unref(value);
+  if (value != nullptr && jsc_value_is_string(value)) {
+    g_autofree gchar* text = jsc_value_to_string(value);
+    state.value = text;
   }
   if (error != nullptr) g_error_free(error);
   state.done = true;
@@ -203,13 +198,13 @@ bool wait_for_local_page(WebKitWebView* view, double seconds) {
       seconds);
 }
 
-LoadCounter::LoadCounter(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
-  handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+LoadCounter::LoadCounter(WebKitWebView* view)
+    : view_(platform::GObjectPtr<WebKitWebView>::share(view)) {
+  handler_ = g_signal_connect(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 LoadCounter::~LoadCounter() {
-  g_signal_handler_disconnect(view_, handler_);
-  g_object_unref(view_);
+  g_signal_handler_disconnect(view_.get(), handler_);
 }
 
 void LoadCounter::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

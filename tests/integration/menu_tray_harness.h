@@ -13,6 +13,7 @@
 
 #include "base/result.h"
 #include "platform/runtime/app.h"
+#include "platform/runtime/gobject_ptr.h"
 
 namespace menu_tray {
 
@@ -58,7 +59,7 @@ class LoadCounter {
 
  private:
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  WebKitWebView* view_;
+  platform::GObjectPtr<WebKitWebView> view_;
   gulong handler_ = 0;
   int finished_ = 0;
 };

@@ -26,14 +26,14 @@ struct Seen {
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() : app_(shared_app()) {
-    set_command_handler([this](PageCall& call) { return handle(call); });
+    set_command_handler([this](PageCall& call) { handle(call); });
   }
   ~BridgeTest() override {
     app_.close_all();
     set_command_handler({});
   }
 
-  bool handle(PageCall& call) {
+  void handle(PageCall& call) {
     seen_.push_back({call.command(), call.window_label(), call.page_url(), call.origin().is_local(),
                      call.origin().url, call.payload()});
     const std::string& command = call.command();
@@ -59,10 +59,7 @@ class BridgeTest : public ::testing::Test {
           {"url", call.page_url()},
           {"local", call.origin().is_local()},
           {"origin", call.origin().url}}.dump()));
-    } else {
-      return false;
     }
-    return true;
   }
 
   size_t calls_of(std::string_view command) const {

@@ -73,7 +73,10 @@ TestApp& shared_app(const std::function<void(AppBuilder&)>& extra) {
   if (!app) {
     ::testing::AddGlobalTestEnvironment(new SharedAppEnvironment);
     app = std::make_unique<TestApp>(
-        [](PageCall& call) { return current_handler() ? current_handler()(call) : false; }, extra);
+        [](PageCall& call) {
+          if (current_handler()) current_handler()(call);
+        },
+        extra);
   }
   return *app;
 }

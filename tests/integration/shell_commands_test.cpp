@@ -192,7 +192,7 @@ TEST_F(ShellCommands, DeleteTokenStillRemovesTheBaseUrlWhenTheTokensRemovalFails
   ASSERT_TRUE(shell::keystore_store("auth_token", "tok-kept").ok());
   ASSERT_TRUE(shell::keystore_store("base_url", "https://eu.tovarel.com").ok());
   RefusesOneRemoval keychain("auth_token");
-  set_command_handler([&](PageCall& call) { return shell::dispatch_command(call, keychain); });
+  set_command_handler([&](PageCall& call) { shell::dispatch_command(call, keychain); });
 
   Window main = open_at("main", kWorkspace);
   EXPECT_EQ(invoke(main.web_view(), "delete_token", "{}"), json({{"ok", nullptr}}));

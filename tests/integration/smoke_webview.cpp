@@ -21,7 +21,7 @@
 
 namespace {
 
-enum ExitCode { kOk = 0, kUsage = 1, kTlsError = 2, kLoadFailed = 3, kTimedOut = 4, kCrashed = 5 };
+enum ExitCode { Ok = 0, Usage = 1, TlsError = 2, LoadFailed = 3, TimedOut = 4, Crashed = 5 };
 
 constexpr guint kTimeLimitSeconds = 30;
 
@@ -33,7 +33,7 @@ struct Probe {
   bool titled = false;
   guint time_limit = 0;
   bool quitting = false;
-  int exit_code = kOk;
+  int exit_code = Ok;
 };
 
 // The first outcome wins; later events of the same main-loop turn are ignored.
@@ -48,7 +48,7 @@ void quit(Probe& probe, int code) {
 void settle_if_ready(Probe& probe) {
   if (!probe.finished || !probe.titled) return;
   if (!probe.hold) {
-    quit(probe, kOk);
+    quit(probe, Ok);
   } else if (probe.time_limit != 0) {
     g_source_remove(probe.time_limit);
     probe.time_limit = 0;
@@ -76,39 +76,39 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
 gboolean on_tls_error(WebKitWebView*, char* uri, GTlsCertificate*, GTlsCertificateFlags flags,
                       gpointer data) {
   std::printf("TLS-ERROR %s flags=0x%x\n", uri, static_cast<unsigned>(flags));
-  quit(*static_cast<Probe*>(data), kTlsError);
+  quit(*static_cast<Probe*>(data), TlsError);
   return TRUE;
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
   std::printf("LOAD-FAILED %s %s\n", uri, error->message);
-  quit(*static_cast<Probe*>(data), kLoadFailed);
+  quit(*static_cast<Probe*>(data), LoadFailed);
   return TRUE;
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
   std::printf("WEB-PROCESS-TERMINATED reason=%d\n", static_cast<int>(reason));
-  quit(*static_cast<Probe*>(data), kCrashed);
+  quit(*static_cast<Probe*>(data), Crashed);
 }
 
 gboolean on_time_limit(gpointer data) {
   auto& probe = *static_cast<Probe*>(data);
   std::printf("TIMEOUT\n");
   probe.time_limit = 0;
-  quit(probe, kTimedOut);
+  quit(probe, TimedOut);
   return G_SOURCE_REMOVE;
 }
 
 // A stop before the page settled counts as not settling in time.
 gboolean on_stop_signal(gpointer data) {
   auto& probe = *static_cast<Probe*>(data);
-  quit(probe, probe.finished && probe.titled ? kOk : kTimedOut);
+  quit(probe, probe.finished && probe.titled ? Ok : TimedOut);
   return G_SOURCE_CONTINUE;
 }
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
-  quit(*static_cast<Probe*>(data), kLoadFailed);
+  quit(*static_cast<Probe*>(data), LoadFailed);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   }
   if (url == nullptr) {
     std::fprintf(stderr, "usage: smoke_webview [--hold] URL\n");
-    return kUsage;
+    return Usage;
   }
 
   g_set_prgname("velmora-smoke");

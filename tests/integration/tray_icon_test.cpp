@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "context/constants.h"
+#include "platform/runtime/gobject_ptr.h"
 #include "platform/tray/tray.h"
 #include "platform/window/window.h"
 #include "shell/status_icon.h"
@@ -192,14 +193,15 @@ class FakeWatcher {
     GError* error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (address != nullptr) {
-      connection_ = g_dbus_connection_new_for_address_sync(
-          address,
-          GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, &error);
+      connection_ =
+          platform::GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
+              address,
+              GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+              nullptr, nullptr, &error));
       g_free(address);
     }
-    if (connection_ == nullptr) {
+    if (!connection_) {
       error_ = error != nullptr ? error->message : "no session bus";
       if (error != nullptr) g_error_free(error);
       return;
@@ -211,10 +213,10 @@ class FakeWatcher {
         nullptr);
     static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
     object_ =
-        g_dbus_connection_register_object(connection_, "/StatusNotifierWatcher",
+        g_dbus_connection_register_object(connection_.get(), "/StatusNotifierWatcher",
                                           node_->interfaces[0], &vtable, this, nullptr, nullptr);
     GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName",
         g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u /* do not queue */),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
@@ -232,10 +234,9 @@ class FakeWatcher {
     for (GDBusMethodInvocation* call : held_) {
       g_dbus_method_invocation_return_dbus_error(call, "org.freedesktop.DBus.Error.Failed", "gone");
     }
-    if (connection_ == nullptr) return;
-    if (object_ != 0) g_dbus_connection_unregister_object(connection_, object_);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
+    if (!connection_) return;
+    if (object_ != 0) g_dbus_connection_unregister_object(connection_.get(), object_);
+    g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
     g_dbus_node_info_unref(node_);
   }
   FakeWatcher(const FakeWatcher&) = delete;
@@ -261,7 +262,7 @@ class FakeWatcher {
   }
 
   Answer answer_;
-  GDBusConnection* connection_ = nullptr;
+  platform::GObjectPtr<GDBusConnection> connection_;
   GDBusNodeInfo* node_ = nullptr;
   guint object_ = 0;
   std::string error_;

@@ -125,7 +125,7 @@ Shot screenshot(const Cell& cell, const std::string& path) {
   Shot shot;
   if (!menu_tray::run({"import", "-window", "root", path}).ok) return shot;
   GError* error = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
   if (pixbuf == nullptr) {
     g_error_free(error);
     return shot;
@@ -149,7 +149,6 @@ Shot screenshot(const Cell& cell, const std::string& path) {
   int cx = cell.x + cell.width / 2, cy = cell.y + cell.height / 2;
   shot.dark_at_icon = dark_in(cx, cy);
   shot.dark_beside = dark_in(cx + 200, cy);
-  g_object_unref(pixbuf);
   return shot;
 }
 
@@ -317,13 +316,12 @@ TEST_F(StatusNotifierItem, FallsBackToXEmbedWhileThePanelIsGoneAndMovesBackWhenI
   EXPECT_TRUE(wait_until([] { return !has_owner(item_name()); }));
 
   std::string log = shot_path("logs/panel-again.log");
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+  g_autoptr(GSubprocessLauncher) launcher = g_subprocess_launcher_new(
       GSubprocessFlags(G_SUBPROCESS_FLAGS_STDIN_INHERIT | G_SUBPROCESS_FLAGS_STDERR_MERGE));
   g_subprocess_launcher_set_stdout_file_path(launcher, log.c_str());
   GError* error = nullptr;
-  GSubprocess* again =
+  g_autoptr(GSubprocess) again =
       g_subprocess_launcher_spawn(launcher, &error, "xfce4-panel", "--disable-wm-check", nullptr);
-  g_object_unref(launcher);
   ASSERT_NE(again, nullptr) << error->message;
 
   // The returning panel hosts XEmbed icons too and may take the old one in first; the item
@@ -356,7 +354,6 @@ TEST_F(StatusNotifierItem, FallsBackToXEmbedWhileThePanelIsGoneAndMovesBackWhenI
 
   g_subprocess_send_signal(again, SIGTERM);
   g_subprocess_wait(again, nullptr, nullptr);
-  g_object_unref(again);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The page's bridge object, window.__VELMORA__, with core.invoke(command, args) -> Promise.
-// A request travels to the bridge's own script world as a "velmora:ipc-request" event on the
-// document, its detail the text "<id> <json>"; the answer comes back as a
-// "velmora:ipc-response" event whose detail is the JSON text {id, ok, value | error}.
+// A request travels to the bridge's own script world as a request event on the document, its
+// detail the text "<id> <json>"; the answer comes back as a response event whose detail is the
+// JSON text {id, ok, value | error}. The event names are filled in as the script is embedded.
 (function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__VELMORA__')) return;
@@ -29,8 +29,8 @@
   const freeze = Object.freeze;
   const defineProperty = Object.defineProperty;
 
-  const REQUEST = 'velmora:ipc-request';
-  const RESPONSE = 'velmora:ipc-response';
+  const REQUEST = '@VELMORA_REQUEST_EVENT@';
+  const RESPONSE = '@VELMORA_RESPONSE_EVENT@';
   const pending = new MapType();
   let nextId = 1;
 
