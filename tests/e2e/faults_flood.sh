@@ -3,7 +3,7 @@
 # that mix is_desktop and open_in_new_window. The app keeps answering, opens no more secondary
 # windows than it allows, and its memory comes back down once they are closed.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 mode=${1:?usage: faults_flood.sh long-address|burst}
@@ -58,8 +58,8 @@ for id in $(secondaries); do
 done
 e2e_wait 30 "the secondary windows to close" only_main_left
 probes=$(e2e_requests path=/report body~'"stage":"probe"' | wc -l || true)
-app_wait_report 10 body~"\"probe\":$((probes + 1))," >/dev/null
-app_check "the main page still answers once they are closed" true
+app_check "the main page still answers once they are closed" \
+  app_wait_report 10 body~"\"probe\":$((probes + 1)),"
 sleep 5
 after=$(rss_kib VmRSS) peak=$(rss_kib VmHWM)
 echo "figures: mode=$mode rss_kib_before=$before rss_kib_peak=$peak rss_kib_after=$after"

@@ -2,7 +2,7 @@
 # window.open opens secondary windows that can call the commands and open further windows;
 # pages outside the workspace's https origins, and frames of other origins, cannot call any.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 app_start

@@ -5,7 +5,7 @@
 # clicks reach the page, the icon follows the host going and coming back, and nothing of the app
 # reaches the X server or warns.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/wayland.sh"
 

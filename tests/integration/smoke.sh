@@ -141,8 +141,8 @@ ROWS
 
 if [[ ${1:-} == --inside ]]; then
   shift
-  # shellcheck source=../e2e/lib/e2e.sh
-  . "$src/tests/e2e/lib/e2e.sh"
+  # shellcheck source=../lib/e2e.sh
+  . "$src/tests/lib/e2e.sh"
   "$@"
   exit
 fi
