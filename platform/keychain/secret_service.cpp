@@ -18,25 +18,18 @@
 namespace platform::keychain {
 namespace {
 
-struct SecretValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
+// A unique_ptr deleter that calls a GLib type's own unref function.
+template <auto Unref>
+struct Unreffing {
+  template <class T>
+  void operator()(T* value) const {
+    Unref(value);
+  }
 };
-using OwnedValue = std::unique_ptr<SecretValue, SecretValueUnref>;
-
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using OwnedVariant = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ContextUnref {
-  void operator()(GMainContext* context) const { g_main_context_unref(context); }
-};
-using OwnedContext = std::unique_ptr<GMainContext, ContextUnref>;
+using OwnedValue = std::unique_ptr<SecretValue, Unreffing<secret_value_unref>>;
+using Attributes = std::unique_ptr<GHashTable, Unreffing<g_hash_table_unref>>;
+using OwnedVariant = std::unique_ptr<GVariant, Unreffing<g_variant_unref>>;
+using OwnedContext = std::unique_ptr<GMainContext, Unreffing<g_main_context_unref>>;
 
 // An out-parameter for GError** that takes ownership when the call returns.
 class ErrorSlot {
