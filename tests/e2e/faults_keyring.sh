@@ -103,22 +103,20 @@ case ${1:?usage: faults_keyring.sh none|locked|daemon-killed|daemon-restarted} i
     app_wait_main 30 >/dev/null
     body=$(app_report_body "$(restart_report done 1)")
     echo "$body"
-    app_expect_json "the first round stores and reads its token" "$body" \
-      "r['results'] == {'store_token': {'ok': True, 'value': None}, \
-        'get_token': {'ok': True, 'value': 'before-restart'}}"
+    app_expect "the first round stores and reads its token" "$body" results = \
+      '{"store_token": {"ok": true, "value": null}, "get_token": {"ok": true, "value": "before-restart"}}'
 
     kill_daemon
     start_daemon
     restarted_at=$(date +%s.%N)
     started=$(restart_report start 2)
-    app_expect_json "the second round began after the restart, not before" "$started" \
-      "r['time'] > $restarted_at"
+    app_expect "the second round began after the restart, not before" "$started" \
+      time '>' "$restarted_at"
     body=$(app_report_body "$(restart_report done 2)")
     echo "$body"
-    app_expect_json "the second round's calls all succeed on the restarted daemon" "$body" \
-      "r['results'] == {'get_token': {'ok': True, 'value': 'before-restart'}, \
-        'store_token': {'ok': True, 'value': None}, \
-        'get_again': {'ok': True, 'value': 'after-restart'}}"
+    app_expect "the second round's calls all succeed on the restarted daemon" "$body" results = \
+      '{"get_token": {"ok": true, "value": "before-restart"}, "store_token": {"ok": true, "value": null},
+        "get_again": {"ok": true, "value": "after-restart"}}'
     app_check "the restarted daemon holds the second token" \
       grep -qx after-restart <<<"$(e2e_keychain_get auth_token)"
     app_stop

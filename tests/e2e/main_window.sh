@@ -18,7 +18,7 @@ app_check "nothing was requested from the stored base address" app_not e2e_reque
 app_check "the window is titled with the product name" \
   grep -q '"Velmora Workspace"' <<<"$(xprop -id "$main" _NET_WM_NAME)"
 # The inner size is the page's; the menu bar adds to the window.
-app_expect_json "the page is 1280x800" "$(app_report_body "$report")" "r['size'] == [1280, 800]"
+app_expect "the page is 1280x800" "$(app_report_body "$report")" size = '[1280, 800]'
 size=$(app_size "$main")
 app_check "the window is 1280 wide and taller than its page (got $size)" \
   checks size-is "$size" 1280 800
@@ -32,8 +32,8 @@ sleep 1
 last=$(e2e_requests method=POST path=/report body~'"page":"resized"' | tail -n1)
 echo "$last"
 app_check "the page reported its size after the resize" test -n "$last"
-app_expect_json "after a resize to 400x300 the page is 800x600" "$(app_report_body "$last")" \
-  "r['size'] == [800, 600]"
+app_expect "after a resize to 400x300 the page is 800x600" "$(app_report_body "$last")" \
+  size = '[800, 600]'
 # Launchers group the window with the desktop entry through its class.
 wm_class=$(xprop -id "$main" WM_CLASS)
 echo "$wm_class"

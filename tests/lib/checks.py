@@ -54,7 +54,7 @@ def reports(log):
 # --- the fake server's log
 
 
-def field(entry, key):
+def log_field(entry, key):
     for part in key.split("."):
         if not isinstance(entry, dict) or part not in entry:
             return None
@@ -72,7 +72,7 @@ def requests(log, *filters):
         for line in f:
             entry = json.loads(line)
             for key, op, want in tests:
-                value = field(entry, key)
+                value = log_field(entry, key)
                 if value is None or not (value == want if op == "=" else re.search(want, value)):
                     break
             else:
@@ -137,6 +137,57 @@ def value(text, expr):
         sys.exit(f"FAIL: no value for {expr} ({why}) in {text[:2000]}")
     print(v if isinstance(v, str) else json.dumps(v))
     return 0
+
+
+def at_path(data, path):
+    for part in path.split("."):
+        if isinstance(data, list) and part.isdigit() and int(part) < len(data):
+            data = data[int(part)]
+        elif isinstance(data, dict) and part in data:
+            data = data[part]
+        else:
+            raise KeyError(f"no {part!r} on the way to {path}")
+    return data
+
+
+COMPARE = {
+    "=": lambda got, want: got == want,
+    "!=": lambda got, want: got != want,
+    "<": lambda got, want: got < want,
+    "<=": lambda got, want: got <= want,
+    ">": lambda got, want: got > want,
+    ">=": lambda got, want: got >= want,
+}
+
+
+@check
+def field(text, path, *default):
+    """field JSON PATH [DEFAULT]: the value at the dotted PATH (list items by index), JSON unless
+    a string; DEFAULT when the path ends early, failing without one."""
+    try:
+        v = at_path(json.loads(text), path)
+    except KeyError as e:
+        if not default:
+            sys.exit(f"FAIL: {e.args[0]} in {text[:2000]}")
+        v = default[0]
+    print(v if isinstance(v, str) else json.dumps(v))
+    return 0
+
+
+@check
+def field_is(text, path, op, expected):
+    """field-is JSON PATH OP EXPECTED: the value at PATH compares with the JSON value EXPECTED
+    by OP (= != < <= > >=); a path that ends early fails. On failure the JSON is printed."""
+    data, want = json.loads(text), json.loads(expected)
+    try:
+        got = at_path(data, path)
+        ok = COMPARE[op](got, want)
+    except (KeyError, TypeError) as e:
+        got, ok = f"{type(e).__name__}: {e}", False
+    if not ok:
+        print(f"  {path} {op} {expected}: got {json.dumps(got, ensure_ascii=False)}", file=sys.stderr)
+        print("  in:", text[:4000], file=sys.stderr)
+    return 0 if ok else 1
 
 
 @check

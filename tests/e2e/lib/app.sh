@@ -11,8 +11,13 @@
 #   app_report_body LINE           the JSON body of a server.log line
 #   app_check DESCRIPTION CMD...   run CMD; on failure print DESCRIPTION and exit 1
 #   app_not CMD...                 succeed when CMD fails (its output dropped)
+#   app_expect DESCRIPTION JSON PATH OP VALUE   app_check that the value at the dotted PATH
+#                                  of the JSON text compares by OP (= != < <= > >=) with the JSON
+#                                  VALUE; on failure the JSON is printed too
+#   app_json_field JSON PATH [DEFAULT]   print the value at PATH; fails when it is not there
+#                                  and no DEFAULT is given
 #   app_expect_json DESCRIPTION JSON PYTHON-EXPR   app_check that the expression holds for the
-#                                  JSON text parsed as r; on failure the JSON is printed too
+#                                  JSON text parsed as r, for what app_expect cannot say
 #   app_json_value JSON PYTHON-EXPR   print the expression's value for the JSON text parsed as
 #                                  r; fails when it cannot be computed or is null
 #   app_active_window              the window manager's active window id (decimal)
@@ -75,6 +80,10 @@ app_check() {
 }
 
 app_not() { ! "$@" >/dev/null 2>&1; }
+
+app_expect() { app_check "$1" checks field-is "${@:2}"; }
+
+app_json_field() { checks field "$@"; }
 
 app_expect_json() { app_check "$1" checks holds r "$2" "$3"; }
 
