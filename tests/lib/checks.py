@@ -104,7 +104,7 @@ def query_param(line, name):
     return 0
 
 
-# --- JSON texts held against an expression (the caller's Python expression over NAME)
+# --- JSON texts: a Python expression over NAME (the compositor's window lists), or a path
 
 
 def evaluate(text, name, expr):
@@ -123,20 +123,6 @@ def holds(name, text, expr, verbose="verbose"):
     if not ok and verbose != "quiet":
         print(f"  {name}:", text[:4000], file=sys.stderr)
     return 0 if ok else 1
-
-
-@check
-def value(text, expr):
-    """value JSON EXPR: the expression's value for the JSON text bound to r (JSON unless a
-    string); fails when it cannot be computed or is null."""
-    try:
-        v, why = evaluate(text, "r", expr), "it is null"
-    except Exception as e:
-        v, why = None, f"{type(e).__name__}: {e}"
-    if v is None:
-        sys.exit(f"FAIL: no value for {expr} ({why}) in {text[:2000]}")
-    print(v if isinstance(v, str) else json.dumps(v))
-    return 0
 
 
 def at_path(data, path):

@@ -16,10 +16,6 @@
 #                                  VALUE; on failure the JSON is printed too
 #   app_json_field JSON PATH [DEFAULT]   print the value at PATH; fails when it is not there
 #                                  and no DEFAULT is given
-#   app_expect_json DESCRIPTION JSON PYTHON-EXPR   app_check that the expression holds for the
-#                                  JSON text parsed as r, for what app_expect cannot say
-#   app_json_value JSON PYTHON-EXPR   print the expression's value for the JSON text parsed as
-#                                  r; fails when it cannot be computed or is null
 #   app_active_window              the window manager's active window id (decimal)
 
 : "${VELMORA_APP:?VELMORA_APP must name the velmora-workspace binary under test}"
@@ -84,10 +80,6 @@ app_not() { ! "$@" >/dev/null 2>&1; }
 app_expect() { app_check "$1" checks field-is "${@:2}"; }
 
 app_json_field() { checks field "$@"; }
-
-app_expect_json() { app_check "$1" checks holds r "$2" "$3"; }
-
-app_json_value() { checks value "$1" "$2"; }
 
 app_active_window() {
   printf '%d\n' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"
