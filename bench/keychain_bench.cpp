@@ -98,11 +98,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keychain_bench: --calls must be at least 1\n");
     return 2;
   }
-  const auto fresh = platform::keychain::make_secret_service(ConnectionUse::kFreshPerCall);
-  const auto kept = platform::keychain::make_secret_service(ConnectionUse::kKept);
+  const auto fresh = platform::keychain::make_secret_service(ConnectionUse::FreshPerCall);
+  const auto kept = platform::keychain::make_secret_service(ConnectionUse::Kept);
   // An item left by an interrupted run would make the first store a replace.
   if (auto cleared = kept->delete_secret(kService, kAccount);
-      !cleared && cleared.error().code != KeychainCode::kNotFound) {
+      !cleared && cleared.error().code != KeychainCode::NotFound) {
     fail("clearing the bench item", cleared.error().description);
   }
   // Unrecorded: opens the kept connection, and warms the daemon for both.

@@ -13,11 +13,11 @@ using platform::keychain::KeychainStatus;
 
 std::string kind_text(const KeychainStatus& status) {
   switch (status.code) {
-    case KeychainCode::kNotFound:
+    case KeychainCode::NotFound:
       return "No matching entry found in secure storage";
-    case KeychainCode::kNoAccess:
+    case KeychainCode::NoAccess:
       return "Couldn't access platform secure storage: " + status.description;
-    case KeychainCode::kPlatformFailure:
+    case KeychainCode::PlatformFailure:
       break;
   }
   return "Platform secure storage failure: " + status.description;
@@ -45,7 +45,7 @@ base::Result<std::optional<std::string>> keystore_get(const Backend& keychain,
   if (!entry) return keystore_error("init", entry.error());
   auto secret = entry->get();
   if (!secret) {
-    if (secret.error().code == KeychainCode::kNotFound) return std::optional<std::string>();
+    if (secret.error().code == KeychainCode::NotFound) return std::optional<std::string>();
     return keystore_error("get", kind_text(secret.error()));
   }
   if (!base::is_valid_utf8(*secret)) return keystore_error("get", "Data is not UTF-8 encoded");
@@ -57,7 +57,7 @@ base::Status keystore_delete(const Backend& keychain, std::string_view service,
   auto entry = Entry::make(service, key, keychain);
   if (!entry) return keystore_error("init", entry.error());
   auto deleted = entry->remove();
-  if (!deleted && deleted.error().code != KeychainCode::kNotFound) {
+  if (!deleted && deleted.error().code != KeychainCode::NotFound) {
     return keystore_error("delete", kind_text(deleted.error()));
   }
   return {};

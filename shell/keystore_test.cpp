@@ -58,11 +58,11 @@ class FaultyKeychain final : public Backend {
     calls.push_back(std::string(service) + "|" + std::string(account) + "|" + std::string(secret));
   }
   std::optional<KeychainStatus> injected() const {
-    if (not_found_) return KeychainStatus{KeychainCode::kNotFound, "No such item"};
+    if (not_found_) return KeychainStatus{KeychainCode::NotFound, "No such item"};
     if (!fault_) return std::nullopt;
     std::unique_ptr<GError, decltype(&g_error_free)> error(
         g_error_new_literal(fault_->domain, fault_->code, fault_->message), &g_error_free);
-    return platform::keychain::status_from_error(*error, SecretServiceStep::kItem);
+    return platform::keychain::status_from_error(*error, SecretServiceStep::Item);
   }
 
   std::optional<Fault> fault_;

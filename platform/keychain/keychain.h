@@ -12,13 +12,13 @@ namespace platform::keychain {
 
 // How a keychain step failed.
 enum class KeychainCode {
-  kNotFound,         // no item of this service and account
-  kNoAccess,         // no keychain service, no default collection, or a locked one
-  kPlatformFailure,  // anything else the keychain reports
+  NotFound,         // no item of this service and account
+  NoAccess,         // no keychain service, no default collection, or a locked one
+  PlatformFailure,  // anything else the keychain reports
 };
 
 struct KeychainStatus {
-  KeychainCode code = KeychainCode::kPlatformFailure;
+  KeychainCode code = KeychainCode::PlatformFailure;
   // The keychain's own message, or "error code N" when it gave none.
   std::string description;
 };
@@ -45,9 +45,9 @@ class Backend {
 enum class ConnectionUse {
   // One service connection and session, opened on the first call and kept; dropped and opened
   // afresh once, within the same call, when the service went away under it.
-  kKept,
+  Kept,
   // A connection of its own for every call, released before the call returns.
-  kFreshPerCall,
+  FreshPerCall,
 };
 
 // The Secret Service on the session bus, confined to its default collection. Never unlocks

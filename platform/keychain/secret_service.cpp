@@ -13,35 +13,23 @@
 
 #include "platform/keychain/keychain.h"
 #include "platform/keychain/secret_service_status.h"
+#include "platform/runtime/gobject_ptr.h"
 
 namespace platform::keychain {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
+// A unique_ptr deleter that calls a GLib type's own unref function.
+template <auto Unref>
+struct Unreffing {
+  template <class T>
+  void operator()(T* value) const {
+    Unref(value);
+  }
 };
-template <class T>
-using Owned = std::unique_ptr<T, GObjectUnref>;
-
-struct SecretValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using OwnedValue = std::unique_ptr<SecretValue, SecretValueUnref>;
-
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct VariantUnref {
-  void operator()(GVariant* variant) const { g_variant_unref(variant); }
-};
-using OwnedVariant = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ContextUnref {
-  void operator()(GMainContext* context) const { g_main_context_unref(context); }
-};
-using OwnedContext = std::unique_ptr<GMainContext, ContextUnref>;
+using OwnedValue = std::unique_ptr<SecretValue, Unreffing<secret_value_unref>>;
+using Attributes = std::unique_ptr<GHashTable, Unreffing<g_hash_table_unref>>;
+using OwnedVariant = std::unique_ptr<GVariant, Unreffing<g_variant_unref>>;
+using OwnedContext = std::unique_ptr<GMainContext, Unreffing<g_main_context_unref>>;
 
 // An out-parameter for GError** that takes ownership when the call returns.
 class ErrorSlot {
@@ -102,14 +90,14 @@ class ContextScope {
 
 // Starts an asynchronous call with a callback and waits on context for its result.
 template <class Start>
-Owned<GAsyncResult> await(GMainContext* context, Start&& start) {
+GObjectPtr<GAsyncResult> await(GMainContext* context, Start&& start) {
   GAsyncResult* result = nullptr;
   GAsyncReadyCallback done = [](GObject*, GAsyncResult* res, gpointer slot) {
     *static_cast<GAsyncResult**>(slot) = G_ASYNC_RESULT(g_object_ref(res));
   };
   start(done, static_cast<gpointer>(&result));
   while (result == nullptr) g_main_context_iteration(context, TRUE);
-  return Owned<GAsyncResult>(result);
+  return GObjectPtr<GAsyncResult>::adopt(result);
 }
 
 Attributes attributes_of(std::string_view service, std::string_view account) {
@@ -130,17 +118,18 @@ class Connection {
       secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, done,
                           slot);
     });
-    Owned<SecretService> service(secret_service_open_finish(opened.get(), error.out()));
-    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::kOpen));
+    auto service =
+        GObjectPtr<SecretService>::adopt(secret_service_open_finish(opened.get(), error.out()));
+    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::Open));
     auto found = await(context, [&](GAsyncReadyCallback done, gpointer slot) {
       secret_collection_for_alias(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
                                   nullptr, done, slot);
     });
-    Owned<SecretCollection> collection(
+    auto collection = GObjectPtr<SecretCollection>::adopt(
         secret_collection_for_alias_finish(found.get(), error.out()));
-    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::kOpen));
-    if (collection == nullptr) {
-      return base::fail_with(failure(KeychainCode::kNoAccess, "No default collection"));
+    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::Open));
+    if (!collection) {
+      return base::fail_with(failure(KeychainCode::NoAccess, "No default collection"));
     }
     return std::unique_ptr<Connection>(
         new Connection(context, std::move(service), std::move(collection)));
@@ -167,7 +156,7 @@ class Connection {
     });
     OwnedVariant reply(
         g_dbus_proxy_call_finish(G_DBUS_PROXY(collection_.get()), got.get(), error.out()));
-    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::kOpen));
+    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::Open));
     OwnedVariant boxed;
     {
       GVariant* inner = nullptr;
@@ -175,27 +164,27 @@ class Connection {
       boxed.reset(inner);
     }
     if (!g_variant_is_of_type(boxed.get(), G_VARIANT_TYPE_BOOLEAN)) {
-      return base::fail_with(failure(KeychainCode::kNoAccess, "Unreadable collection state"));
+      return base::fail_with(failure(KeychainCode::NoAccess, "Unreadable collection state"));
     }
     if (g_variant_get_boolean(boxed.get())) {
-      return base::fail_with(failure(KeychainCode::kNoAccess, "The default collection is locked"));
+      return base::fail_with(failure(KeychainCode::NoAccess, "The default collection is locked"));
     }
     return {};
   }
 
   // The first item of the default collection with these attributes, or null when there is none.
-  Attempt<Owned<SecretItem>> find(GHashTable* attributes) const {
+  Attempt<GObjectPtr<SecretItem>> find(GHashTable* attributes) const {
     ErrorSlot error;
     auto searched = await(context_, [&](GAsyncReadyCallback done, gpointer slot) {
       secret_collection_search(collection_.get(), &kSchema, attributes, SECRET_SEARCH_NONE, nullptr,
                                done, slot);
     });
     GList* found = secret_collection_search_finish(collection_.get(), searched.get(), error.out());
-    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::kItem));
-    Owned<SecretItem> first;
+    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::Item));
+    GObjectPtr<SecretItem> first;
     for (GList* node = found; node != nullptr; node = node->next) {
-      if (first == nullptr) {
-        first.reset(SECRET_ITEM(node->data));
+      if (!first) {
+        first = GObjectPtr<SecretItem>::adopt(SECRET_ITEM(node->data));
       } else {
         g_object_unref(node->data);
       }
@@ -213,7 +202,7 @@ class Connection {
     OwnedValue value(
         secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     ErrorSlot error;
-    if (*item != nullptr) {
+    if (*item) {
       SecretItem* existing = item->get();
       auto set = await(context_, [&](GAsyncReadyCallback done, gpointer slot) {
         secret_item_set_secret(existing, value.get(), nullptr, done, slot);
@@ -225,22 +214,23 @@ class Connection {
         secret_item_create(collection_.get(), nullptr, attributes.get(), label.c_str(), value.get(),
                            SECRET_ITEM_CREATE_NONE, nullptr, done, slot);
       });
-      Owned<SecretItem> created(secret_item_create_finish(made.get(), error.out()));
+      auto created =
+          GObjectPtr<SecretItem>::adopt(secret_item_create_finish(made.get(), error.out()));
     }
-    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::kItem));
+    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::Item));
     return {};
   }
 
   // The item of this service and account in the unlocked default collection; not found when
   // there is none.
-  Attempt<Owned<SecretItem>> find_existing(std::string_view service,
-                                           std::string_view account) const {
+  Attempt<GObjectPtr<SecretItem>> find_existing(std::string_view service,
+                                                std::string_view account) const {
     if (auto unlocked = check_unlocked(); !unlocked) {
       return base::fail_with(std::move(unlocked).error());
     }
     auto item = find(attributes_of(service, account).get());
-    if (item && *item == nullptr) {
-      return base::fail_with(failure(KeychainCode::kNotFound, "No such item"));
+    if (item && !*item) {
+      return base::fail_with(failure(KeychainCode::NotFound, "No such item"));
     }
     return item;
   }
@@ -254,10 +244,10 @@ class Connection {
       secret_item_load_secret(found, nullptr, done, slot);
     });
     secret_item_load_secret_finish(found, loaded.get(), error.out());
-    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::kItem));
+    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::Item));
     OwnedValue value(secret_item_get_secret(found));
     if (value == nullptr) {
-      return base::fail_with(failure(KeychainCode::kPlatformFailure, "The item has no secret"));
+      return base::fail_with(failure(KeychainCode::PlatformFailure, "The item has no secret"));
     }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
@@ -273,13 +263,13 @@ class Connection {
       secret_item_delete(found, nullptr, done, slot);
     });
     secret_item_delete_finish(found, deleted.get(), error.out());
-    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::kItem));
+    if (error.failed()) return base::fail_with(failure_of(error.get(), SecretServiceStep::Item));
     return {};
   }
 
  private:
-  Connection(GMainContext* context, Owned<SecretService> service,
-             Owned<SecretCollection> collection)
+  Connection(GMainContext* context, GObjectPtr<SecretService> service,
+             GObjectPtr<SecretCollection> collection)
       : context_(context), service_(std::move(service)), collection_(std::move(collection)) {
     std::unique_ptr<gchar, decltype(&g_free)> owner(
         g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service_.get())), &g_free);
@@ -287,8 +277,8 @@ class Connection {
   }
 
   GMainContext* context_;
-  Owned<SecretService> service_;
-  Owned<SecretCollection> collection_;
+  GObjectPtr<SecretService> service_;
+  GObjectPtr<SecretCollection> collection_;
   std::string owner_;  // the service's unique name on the bus when connected
 };
 
@@ -366,7 +356,7 @@ class SecretServiceBackend final : public Backend {
   }
 
   void finish() const {
-    if (use_ == ConnectionUse::kFreshPerCall) connection_.reset();
+    if (use_ == ConnectionUse::FreshPerCall) connection_.reset();
     drain();
   }
 
@@ -391,7 +381,7 @@ std::unique_ptr<Backend> make_secret_service(ConnectionUse use) {
 
 const Backend& secret_service() {
   // Never destroyed: the process's connection lives until the process ends.
-  static const Backend* const backend = make_secret_service(ConnectionUse::kKept).release();
+  static const Backend* const backend = make_secret_service(ConnectionUse::Kept).release();
   return *backend;
 }
 

@@ -44,11 +44,11 @@ std::string describe_error(const GError& error) {
 }
 
 KeychainStatus status_from_error(const GError& error, SecretServiceStep step) {
-  KeychainCode code = KeychainCode::kPlatformFailure;
-  if (step == SecretServiceStep::kOpen || service_unreachable(error)) {
-    code = KeychainCode::kNoAccess;
+  KeychainCode code = KeychainCode::PlatformFailure;
+  if (step == SecretServiceStep::Open || service_unreachable(error)) {
+    code = KeychainCode::NoAccess;
   } else if (error.domain == SECRET_ERROR && error.code == SECRET_ERROR_NO_SUCH_OBJECT) {
-    code = KeychainCode::kNotFound;
+    code = KeychainCode::NotFound;
   }
   return {code, describe_error(error)};
 }

@@ -8,7 +8,7 @@
 namespace platform::keychain {
 
 // Where in a call the error arose: reaching the default collection, or working on an item.
-enum class SecretServiceStep { kOpen, kItem };
+enum class SecretServiceStep { Open, Item };
 
 // The error's message without the "GDBus.Error:name: " prefix of remote errors, or
 // "error code N" when there is no message.

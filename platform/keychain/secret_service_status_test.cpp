@@ -29,37 +29,37 @@ GQuark io_domain() {
   return G_IO_ERROR;
 }
 
-constexpr auto kOpen = SecretServiceStep::kOpen;
-constexpr auto kItem = SecretServiceStep::kItem;
+constexpr auto kOpen = SecretServiceStep::Open;
+constexpr auto kItem = SecretServiceStep::Item;
 
 const Case kCases[] = {
     {"remote prefix stripped", dbus_domain, G_DBUS_ERROR_SERVICE_UNKNOWN,
      "GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown: The name is not provided", kItem,
-     KeychainCode::kNoAccess, "The name is not provided"},
+     KeychainCode::NoAccess, "The name is not provided"},
     {"no bus at all", io_domain, G_IO_ERROR_FAILED, "Cannot autolaunch D-Bus", kOpen,
-     KeychainCode::kNoAccess, "Cannot autolaunch D-Bus"},
+     KeychainCode::NoAccess, "Cannot autolaunch D-Bus"},
     {"any failure while opening", dbus_domain, G_DBUS_ERROR_ACCESS_DENIED, "denied", kOpen,
-     KeychainCode::kNoAccess, "denied"},
+     KeychainCode::NoAccess, "denied"},
     {"missing collection while opening", secret_domain, SECRET_ERROR_NO_SUCH_OBJECT, "gone", kOpen,
-     KeychainCode::kNoAccess, "gone"},
-    {"locked item", secret_domain, SECRET_ERROR_IS_LOCKED, "locked", kItem, KeychainCode::kNoAccess,
+     KeychainCode::NoAccess, "gone"},
+    {"locked item", secret_domain, SECRET_ERROR_IS_LOCKED, "locked", kItem, KeychainCode::NoAccess,
      "locked"},
     {"service left mid-call", dbus_domain, G_DBUS_ERROR_NAME_HAS_NO_OWNER, "no owner", kItem,
-     KeychainCode::kNoAccess, "no owner"},
+     KeychainCode::NoAccess, "no owner"},
     {"item vanished", secret_domain, SECRET_ERROR_NO_SUCH_OBJECT, "gone", kItem,
-     KeychainCode::kNotFound, "gone"},
+     KeychainCode::NotFound, "gone"},
     {"refused write", dbus_domain, G_DBUS_ERROR_ACCESS_DENIED, "denied", kItem,
-     KeychainCode::kPlatformFailure, "denied"},
-    {"no message", secret_domain, SECRET_ERROR_PROTOCOL, "", kItem, KeychainCode::kPlatformFailure,
+     KeychainCode::PlatformFailure, "denied"},
+    {"no message", secret_domain, SECRET_ERROR_PROTOCOL, "", kItem, KeychainCode::PlatformFailure,
      "error code 1"},
-    {"no message, negative code", io_domain, -25299, "", kItem, KeychainCode::kPlatformFailure,
+    {"no message, negative code", io_domain, -25299, "", kItem, KeychainCode::PlatformFailure,
      "error code -25299"},
     {"remote prefix only", dbus_domain, G_DBUS_ERROR_FAILED,
-     "GDBus.Error:org.example.Error.Odd: ", kItem, KeychainCode::kPlatformFailure, "error code 0"},
-    {"bus connection closed", io_domain, G_IO_ERROR_CLOSED, "closed", kItem,
-     KeychainCode::kNoAccess, "closed"},
+     "GDBus.Error:org.example.Error.Odd: ", kItem, KeychainCode::PlatformFailure, "error code 0"},
+    {"bus connection closed", io_domain, G_IO_ERROR_CLOSED, "closed", kItem, KeychainCode::NoAccess,
+     "closed"},
     {"object gone with the old daemon", dbus_domain, G_DBUS_ERROR_UNKNOWN_OBJECT, "no object",
-     kItem, KeychainCode::kNoAccess, "no object"},
+     kItem, KeychainCode::NoAccess, "no object"},
 };
 
 TEST(SecretServiceStatus, ClassifiesAndDescribesErrors) {

@@ -3,7 +3,7 @@
 # runs in the desktop shell and gets the exact error texts; after a restart the stored token
 # signs it in.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 app_start
@@ -11,23 +11,7 @@ app_wait_main 30 >/dev/null
 report=$(app_wait_report 60 body~'"page":"commands"')
 body=$(app_report_body "$report")
 
-/usr/bin/python3 - "$VELMORA_SOURCE_DIR/tests/e2e/commands/cases.json" "$body" <<'PY'
-import json, sys
-cases = json.load(open(sys.argv[1], encoding="utf-8"))
-results = json.loads(sys.argv[2])["results"]
-failed = 0
-for i, (case, got) in enumerate(zip(cases, results)):
-    call = f'{case["cmd"]!r} {json.dumps(case.get("args"), ensure_ascii=False)}'
-    if got != case["expect"]:
-        failed += 1
-        print(f"FAIL: call {i} {call}: expected {case['expect']}, got {got}")
-    else:
-        print(f"ok: call {i} {call} -> {got}")
-if len(results) != len(cases):
-    failed += 1
-    print(f"FAIL: {len(results)} results for {len(cases)} calls")
-sys.exit(1 if failed else 0)
-PY
+checks commands "$VELMORA_SOURCE_DIR/tests/e2e/commands/cases.json" "$body"
 
 app_check "the keychain holds the token the page stored" \
   test "$(e2e_keychain_get auth_token)" = "restart+token&ü #1"

@@ -2,7 +2,7 @@
 # The workspace's cookies survive a restart in the per-user web data folder, which only the
 # user can read; without any home folder the data folder is made in the current folder.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 mode_of() { stat -c %a "$1"; }

@@ -3,7 +3,7 @@
 # full disk: the main window opens all the same and its page loads and runs its commands, the
 # app keeps running; a folder that a file keeps from being made is dropped without a message.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 library=$HOME/Library

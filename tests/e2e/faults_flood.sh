@@ -3,7 +3,7 @@
 # that mix is_desktop and open_in_new_window. The app keeps answering, opens no more secondary
 # windows than it allows, and its memory comes back down once they are closed.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 mode=${1:?usage: faults_flood.sh long-address|burst}
@@ -28,23 +28,24 @@ xdotool key space
 done_body=$(app_report_body "$(app_wait_report 60 body~'"stage":"done"')")
 echo "$done_body"
 app_check "the app is still running" app_not app_gone
-after_ms=$(app_json_value "$done_body" "r['after'].get('ms')")
-app_expect_json "a later is_desktop answers (in $after_ms ms)" "$done_body" \
-  "r['after']['result'] == {'ok': True, 'value': True} and r['after']['ms'] < 10000"
+after_ms=$(app_json_field "$done_body" after.ms)
+app_expect "a later is_desktop answers true" "$done_body" after.result = '{"ok": true, "value": true}'
+app_expect "...within 10 s (in $after_ms ms)" "$done_body" after.ms '<' 10000
 case $mode in
   long-address)
-    app_expect_json "the 4 MiB address opened a window" "$done_body" \
-      "r['result']['length'] > 4 << 20 and r['result']['open']['result'] == {'ok': True, 'value': None}"
+    app_expect "the address is longer than 4 MiB" "$done_body" result.length '>' $((4 << 20))
+    app_expect "the 4 MiB address opened a window" "$done_body" \
+      result.open.result = '{"ok": true, "value": null}'
     opened=1
     ;;
   burst)
-    app_expect_json "every is_desktop of the burst answered true" "$done_body" \
-      "r['result']['outcomes'].get('true') == 5000"
-    opened=$(app_json_value "$done_body" "r['result']['outcomes'].get('null', 0)")
-    app_expect_json "at most $max_secondary_windows windows opened ($opened)" "$done_body" \
-      "0 < r['result']['outcomes'].get('null', 0) <= $max_secondary_windows"
-    app_expect_json "every other open was refused as too many windows" "$done_body" \
-      "r['result']['outcomes'].get('runtime error: too many windows are open', 0) == 5000 - $opened"
+    app_expect "every is_desktop of the burst answered true" "$done_body" \
+      result.outcomes.true = 5000
+    opened=$(app_json_field "$done_body" result.outcomes.null 0)
+    app_check "at most $max_secondary_windows windows opened ($opened)" \
+      test "$opened" -gt 0 -a "$opened" -le "$max_secondary_windows"
+    app_expect "every other open was refused as too many windows" "$done_body" \
+      "result.outcomes.runtime error: too many windows are open" = $((5000 - opened))
     ;;
 esac
 all_opened() { test "$(secondaries | wc -l)" -ge "$opened"; }
@@ -58,8 +59,8 @@ for id in $(secondaries); do
 done
 e2e_wait 30 "the secondary windows to close" only_main_left
 probes=$(e2e_requests path=/report body~'"stage":"probe"' | wc -l || true)
-app_wait_report 10 body~"\"probe\":$((probes + 1))," >/dev/null
-app_check "the main page still answers once they are closed" true
+app_check "the main page still answers once they are closed" \
+  app_wait_report 10 body~"\"probe\":$((probes + 1)),"
 sleep 5
 after=$(rss_kib VmRSS) peak=$(rss_kib VmHWM)
 echo "figures: mode=$mode rss_kib_before=$before rss_kib_peak=$peak rss_kib_after=$after"

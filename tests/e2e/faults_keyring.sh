@@ -5,50 +5,28 @@
 # keystore's no-access texts instead of hanging, the other commands keep answering, no token
 # lands anywhere in the clear, and a restarted daemon serves the very next call.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 store_refused="keystore store error: Couldn't access platform secure storage: "
 get_refused="keystore get error: Couldn't access platform secure storage: "
 
 # result_is BODY COMMAND ok JSON | error PREFIX: what the page's report says of one command.
-result_is() {
-  /usr/bin/python3 - "$@" <<'PY'
-import json, sys
-body, command, ok, expected = json.loads(sys.argv[1]), sys.argv[2], sys.argv[3] == "ok", sys.argv[4]
-result = body["results"][command]
-if ok:
-    sys.exit(0 if result == {"ok": True, "value": json.loads(expected)} else 1)
-sys.exit(0 if not result["ok"] and result["error"].startswith(expected) else 1)
-PY
-}
+result_is() { checks command-result "$@"; }
 
 # In the app's files, the desktop's files or the app's log.
 in_the_clear() { grep -rqsF -- "$1" "$HOME" "$E2E_RUN_DIR/app.log"; }
 
-# round_after N EXPR: the first report of keychain_rounds.html after round N whose body r makes
-# the Python expression true, as "ROUND BODY".
-round_after() {
-  /usr/bin/python3 - "$E2E_SERVER_LOG" "$@" <<'PY'
-import json, sys
-log, after, test = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-for line in open(log, encoding="utf-8"):
-    entry = json.loads(line)
-    if entry.get("path") != "/report":
-        continue
-    r = json.loads(entry["body"])
-    if r.get("page") == "keychain-rounds" and r["round"] > after and eval(test):
-        print(r["round"], json.dumps(r))
-        sys.exit(0)
-sys.exit(1)
-PY
-}
+# round_after N any|stored|refused: the first report of keychain_rounds.html after round N
+# that meets the condition (see keychain-round in checks.py), as "ROUND BODY".
+round_after() { checks keychain-round "$E2E_SERVER_LOG" "$@"; }
 
 wait_round() {
   e2e_wait 20 "$3" round_after "$1" "$2" >/dev/null && round_after "$1" "$2"
 }
 
-last_round() { round_after -1 "True" >/dev/null && round_after -1 "True" | tail -n1 | cut -d' ' -f1; }
+# The latest round reported so far.
+last_round() { checks keychain-last-round "$E2E_SERVER_LOG"; }
 
 secrets_owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -94,29 +72,24 @@ case ${1:?usage: faults_keyring.sh none|locked|daemon-killed|daemon-restarted} i
     e2e_keychain_set base_url "https://app.tovarel.com/keychain_rounds.html?"
     app_start
     app_wait_main 30 >/dev/null
-    stored="r['results']['store_token'] == {'ok': True, 'value': None} and \
-      r['results']['get_token'] == {'ok': True, 'value': r['token']}"
-    wait_round 0 "$stored" "a round that stores and reads its token" >/dev/null
-    app_check "a page round stores and reads its token" true
+    app_check "a page round stores and reads its token" \
+      wait_round 0 stored "a round that stores and reads its token"
 
     kill_daemon
     killed_at=$(last_round)
-    refused="not r['results']['store_token']['ok'] and not r['results']['get_token']['ok']"
-    line=$(wait_round "$killed_at" "$refused" "a round refused after the daemon died")
+    line=$(wait_round "$killed_at" refused "a round refused after the daemon died")
     round=${line%% *} body=${line#* }
     echo "$body"
     app_check "store_token rejects with no access" result_is "$body" store_token error "$store_refused"
     app_check "get_token rejects with no access" result_is "$body" get_token error "$get_refused"
     app_check "is_desktop still answers in that round" result_is "$body" is_desktop ok true
-    wait_round "$round" "True" "the next round" >/dev/null
-    app_check "the page's rounds go on" true
+    app_check "the page's rounds go on" wait_round "$round" any "the next round"
     app_check "the app is still running" app_not app_gone
     app_check "its main window is open" app_first_window
 
     start_daemon
-    line=$(wait_round "$(last_round)" "$stored" "a round that stores and reads again")
-    echo "${line#* }"
-    app_check "a round after the daemon's restart stores and reads its token" true
+    app_check "a round after the daemon's restart stores and reads its token" \
+      wait_round "$(last_round)" stored "a round that stores and reads again"
     app_check "the keychain holds a round's token" grep -q '^round-' <<<"$(e2e_keychain_get auth_token)"
     app_stop
     kill -TERM "$keyring_pid"
@@ -130,22 +103,20 @@ case ${1:?usage: faults_keyring.sh none|locked|daemon-killed|daemon-restarted} i
     app_wait_main 30 >/dev/null
     body=$(app_report_body "$(restart_report done 1)")
     echo "$body"
-    app_expect_json "the first round stores and reads its token" "$body" \
-      "r['results'] == {'store_token': {'ok': True, 'value': None}, \
-        'get_token': {'ok': True, 'value': 'before-restart'}}"
+    app_expect "the first round stores and reads its token" "$body" results = \
+      '{"store_token": {"ok": true, "value": null}, "get_token": {"ok": true, "value": "before-restart"}}'
 
     kill_daemon
     start_daemon
     restarted_at=$(date +%s.%N)
     started=$(restart_report start 2)
-    app_expect_json "the second round began after the restart, not before" "$started" \
-      "r['time'] > $restarted_at"
+    app_expect "the second round began after the restart, not before" "$started" \
+      time '>' "$restarted_at"
     body=$(app_report_body "$(restart_report done 2)")
     echo "$body"
-    app_expect_json "the second round's calls all succeed on the restarted daemon" "$body" \
-      "r['results'] == {'get_token': {'ok': True, 'value': 'before-restart'}, \
-        'store_token': {'ok': True, 'value': None}, \
-        'get_again': {'ok': True, 'value': 'after-restart'}}"
+    app_expect "the second round's calls all succeed on the restarted daemon" "$body" results = \
+      '{"get_token": {"ok": true, "value": "before-restart"}, "store_token": {"ok": true, "value": null},
+        "get_again": {"ok": true, "value": "after-restart"}}'
     app_check "the restarted daemon holds the second token" \
       grep -qx after-restart <<<"$(e2e_keychain_get auth_token)"
     app_stop

@@ -4,7 +4,7 @@
 # certificate the sign-in token is never sent, and with a workspace that is down the engine's
 # error page shows and the token stays in the keychain alone.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 # More than a few colours below the menu bar: the web view shows some text, not a blank.

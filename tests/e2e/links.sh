@@ -2,7 +2,7 @@
 # A link with target _blank in the workspace opens in the default browser, not in the shell;
 # the same kind of link in the About window opens nothing.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 test_lines() { test "$(wc -l <"$E2E_BROWSER_LOG")" = "$1"; }

@@ -2,7 +2,7 @@
 # Without a stored sign-in the main window opens the default workspace address, even when a
 # base address is stored; its title, its page's size and minimum size are the shell's.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 e2e_keychain_set base_url "https://eu.tovarel.com"
@@ -18,10 +18,10 @@ app_check "nothing was requested from the stored base address" app_not e2e_reque
 app_check "the window is titled with the product name" \
   grep -q '"Velmora Workspace"' <<<"$(xprop -id "$main" _NET_WM_NAME)"
 # The inner size is the page's; the menu bar adds to the window.
-app_expect_json "the page is 1280x800" "$(app_report_body "$report")" "r['size'] == [1280, 800]"
+app_expect "the page is 1280x800" "$(app_report_body "$report")" size = '[1280, 800]'
 size=$(app_size "$main")
 app_check "the window is 1280 wide and taller than its page (got $size)" \
-  /usr/bin/python3 -c 'import sys; w, h = map(int, sys.argv[1].split("x")); sys.exit(0 if w == 1280 and h > 800 else 1)' "$size"
+  checks size-is "$size" 1280 800
 hints=$(xprop -id "$main" WM_NORMAL_HINTS)
 echo "$hints"
 app_check "the window is resizable" app_not grep -q "maximum size" <<<"$hints"
@@ -32,8 +32,8 @@ sleep 1
 last=$(e2e_requests method=POST path=/report body~'"page":"resized"' | tail -n1)
 echo "$last"
 app_check "the page reported its size after the resize" test -n "$last"
-app_expect_json "after a resize to 400x300 the page is 800x600" "$(app_report_body "$last")" \
-  "r['size'] == [800, 600]"
+app_expect "after a resize to 400x300 the page is 800x600" "$(app_report_body "$last")" \
+  size = '[800, 600]'
 # Launchers group the window with the desktop entry through its class.
 wm_class=$(xprop -id "$main" WM_CLASS)
 echo "$wm_class"

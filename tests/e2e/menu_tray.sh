@@ -2,7 +2,7 @@
 # The menu's About item opens one About window; a left click on the status icon brings the
 # main window forward and tells the page, other buttons do nothing.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 about_item() {

@@ -3,7 +3,7 @@
 # this mount namespace (the machine's own files stay as they are), the app started through its
 # desktop entry loads the workspace, and dpkg --purge leaves none of the package's files behind.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 shopt -s nullglob
@@ -58,14 +58,7 @@ for path in "${fresh[@]}"; do [[ -e $layers/host$path ]] && on_machine+=("$path"
 app_check "none of them landed on the machine itself (${on_machine[*]:-none})" test "${#on_machine[@]}" = 0
 
 # icon_file SIZE: the file the icon theme gives for the entry's icon at SIZE px.
-icon_file() {
-  /usr/bin/python3 -c '
-import sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
-info = Gtk.IconTheme.get_default().lookup_icon(sys.argv[1], int(sys.argv[2]), 0)
-print(info.get_filename() if info else "")' "$APP_ID" "$1"
-}
+icon_file() { checks icon-file "$APP_ID" "$1"; }
 for size in 48 256; do
   file=$(icon_file "$size")
   app_check "the icon theme gives the ${size} px icon ($file)" \

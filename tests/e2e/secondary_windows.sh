@@ -2,7 +2,7 @@
 # window.open opens secondary windows that can call the commands and open further windows;
 # pages outside the workspace's https origins, and frames of other origins, cannot call any.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 app_start
@@ -15,40 +15,45 @@ body_of() {
   app_report_body "$line"
 }
 
-acl() { echo "{'ok': False, 'value': 'Command $1 not allowed by ACL'}"; }
+acl() { echo "{\"ok\": false, \"value\": \"Command $1 not allowed by ACL\"}"; }
+yes='{"ok": true, "value": true}' null='{"ok": true, "value": null}'
 
 main_report=$(body_of body~'"page":"main"')
-app_expect_json "window.open gives the page null, with and without an address" "$main_report" \
-  "r['opened'] and r['empty'] == [None, None, None]"
-app_expect_json "the main window's page is 1280x800" "$main_report" "r['size'] == [1280, 800]"
+app_expect "window.open gives the page null" "$main_report" opened = true
+app_expect "...with and without an address" "$main_report" empty = '[null, null, null]'
+app_expect "the main window's page is 1280x800" "$main_report" size = '[1280, 800]'
 
 second=$(body_of body~'"page":"second"' body~'"n":1')
-app_expect_json "window.open('/second?n=1') opened the resolved address" "$second" \
-  "r['href'] == 'https://app.tovarel.com/second?n=1'"
-app_expect_json "a secondary window can call the commands" "$second" \
-  "r['desktop'] == {'ok': True, 'value': True} and r['token'] == {'ok': True, 'value': None}"
-app_expect_json "a secondary window's page is 1024x768" "$second" "r['size'] == [1024, 768]"
+app_expect "window.open('/second?n=1') opened the resolved address" "$second" \
+  href = '"https://app.tovarel.com/second?n=1"'
+app_expect "a secondary window can call the commands" "$second" desktop = "$yes"
+app_expect "...and reads no token" "$second" token = "$null"
+app_expect "a secondary window's page is 1024x768" "$second" size = '[1024, 768]'
 third=$(body_of body~'"page":"second"' body~'"n":2')
-app_expect_json "window.open inside a secondary window opens another, relative to its page" "$third" \
-  "r['href'] == 'https://app.tovarel.com/third?n=2' and r['desktop']['value'] is True"
+app_expect "window.open inside a secondary window opens another, relative to its page" "$third" \
+  href = '"https://app.tovarel.com/third?n=2"'
+app_expect "...which can call the commands" "$third" desktop.value = true
 norm=$(body_of body~'"page":"second"' body~'"n":0')
-app_expect_json "an upper-case address opens at its normalised form" "$norm" \
-  "r['href'] == 'https://app.tovarel.com/norm?n=0'"
+app_expect "an upper-case address opens at its normalised form" "$norm" \
+  href = '"https://app.tovarel.com/norm?n=0"'
 for report in "$second" "$norm"; do
-  app_expect_json "a window of open_in_new_window sees the main page's cookie and storage" "$report" \
-    "r['cookie'] == 'session=s-41' and r['draft'] == 'd-17'"
+  app_expect "a window of open_in_new_window sees the main page's cookie" "$report" \
+    cookie = '"session=s-41"'
+  app_expect "...and its storage" "$report" draft = '"d-17"'
 done
 
 for origin in http://app.tovarel.com https://evil.example; do
   probe=$(body_of body~'"page":"probe"' body~"\"href\":\"$origin/")
-  app_expect_json "a page on $origin gets no command" "$probe" \
-    "r['results'] == {'get_token': $(acl get_token), 'store_token': $(acl store_token), 'open': $(acl open_in_new_window)}"
+  app_expect "a page on $origin gets no command" "$probe" results = \
+    "{\"get_token\": $(acl get_token), \"store_token\": $(acl store_token), \"open\": $(acl open_in_new_window)}"
 done
 
 frame=$(body_of body~'"page":"frame-result"')
-app_expect_json "a cross-origin frame on the main page reaches no bridge and changes nothing" "$frame" \
-  "r['frame']['own'] == 'undefined' and r['frame']['parent_call'] == 'refused' \
-   and r['frame']['handlers'] == [] and r['token'] == {'ok': True, 'value': None}"
+app_expect "a cross-origin frame on the main page reaches no bridge of its own" "$frame" \
+  frame.own = '"undefined"'
+app_expect "...nor its parent's" "$frame" frame.parent_call = '"refused"'
+app_expect "...and sees no message handler" "$frame" frame.handlers = '[]'
+app_expect "...and changes nothing" "$frame" token = "$null"
 app_check "the frame's store left the keychain alone" app_not e2e_keychain_get auth_token
 
 # One main window and five secondary ones (second, third, norm and the two probes), none more.

@@ -2,7 +2,7 @@
 # A stored sign-in token reaches the workspace's desktop sign-in address unchanged, at the
 # stored base address when that is a workspace origin and at the default address otherwise.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 
 # token | stored base address ("-" for none) | host that must receive it | path as requested
@@ -17,14 +17,6 @@ cases=(
   'lookalike-8|https://eviltovarel.com|app.tovarel.com|/desktop-auth'
 )
 
-# The token of a sign-in request line, decoded; empty when the line has none.
-token_of() {
-  /usr/bin/python3 -c '
-import json, sys, urllib.parse
-q = urllib.parse.parse_qs(json.loads(sys.argv[1])["query"], keep_blank_values=True)
-print(q.get("token", [""])[0])' "$1"
-}
-
 for entry in "${cases[@]}"; do
   IFS='|' read -r token base host path <<<"$entry"
   e2e_keychain_set auth_token "$token"
@@ -34,10 +26,10 @@ for entry in "${cases[@]}"; do
   app_wait_main 30 >/dev/null
   line=$(e2e_wait_request 30 method=GET path~'desktop-auth' | head -n1)
   echo "$line"
-  got_host=$(/usr/bin/python3 -c 'import json,sys; e=json.loads(sys.argv[1]); print(e["scheme"], e["host"], e["requestline"].split()[1].split("?")[0])' "$line")
+  got_host=$(checks request-target "$line")
   app_check "token [$token] with base [$base] goes to https $host $path (got $got_host)" \
     test "$got_host" = "https $host $path"
-  got_token=$(token_of "$line")
+  got_token=$(checks query-param "$line" token)
   app_check "the token arrives unchanged (got [$got_token])" test "$got_token" = "$token"
   app_check "no other host saw the token" app_not e2e_requests path~desktop-auth host~"^(?!$host\$)"
   app_stop

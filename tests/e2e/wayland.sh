@@ -5,7 +5,7 @@
 # clicks reach the page, the icon follows the host going and coming back, and nothing of the app
 # reaches the X server or warns.
 set -euo pipefail
-. "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+. "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 . "$VELMORA_SOURCE_DIR/tests/e2e/lib/wayland.sh"
 
@@ -22,23 +22,24 @@ body_of() {
 main=$(body_of body~'"page":"main"')
 app_check "the main window loaded the workspace" \
   e2e_requests method=GET host=app.tovarel.com path=/ headers.user-agent~WebKit
-app_expect_json "the page runs in the shell at the workspace address" "$main" \
-  "r['href'] == 'https://app.tovarel.com/' and r['calls']['desktop'] == {'ok': True, 'value': True}"
-app_expect_json "the page stores its token in the keyring and reads it back" "$main" \
-  "r['calls']['before'] == {'ok': True, 'value': None} \
-   and r['calls']['store'] == {'ok': True, 'value': None} \
-   and r['calls']['after'] == {'ok': True, 'value': 'wayland token ü'}"
+yes='{"ok": true, "value": true}' null='{"ok": true, "value": null}'
+token='{"ok": true, "value": "wayland token ü"}'
+app_expect "the page runs at the workspace address" "$main" href = '"https://app.tovarel.com/"'
+app_expect "...in the shell" "$main" calls.desktop = "$yes"
+app_expect "the page finds no token before it stores one" "$main" calls.before = "$null"
+app_expect "...stores its token in the keyring" "$main" calls.store = "$null"
+app_expect "...and reads it back" "$main" calls.after = "$token"
 app_check "the keyring holds the token the page stored" \
   test "$(e2e_keychain_get auth_token)" = "wayland token ü"
-app_expect_json "the main page is 1280 x 800" "$main" "r['size'] == [1280, 800]"
+app_expect "the main page is 1280 x 800" "$main" size = "[1280, 800]"
 
 second=$(body_of body~'"page":"second"')
-app_expect_json "window.open gives the page null" "$main" "r['opened']"
-app_expect_json "window.open opened the address in a secondary window that calls the commands" \
-  "$second" "r['href'] == 'https://app.tovarel.com/second' \
-   and r['desktop'] == {'ok': True, 'value': True} \
-   and r['token'] == {'ok': True, 'value': 'wayland token ü'}"
-app_expect_json "the secondary page is 1024 x 768" "$second" "r['size'] == [1024, 768]"
+app_expect "window.open gives the page null" "$main" opened = true
+app_expect "window.open opened the address in a secondary window" "$second" \
+  href = '"https://app.tovarel.com/second"'
+app_expect "...that calls the commands" "$second" desktop = "$yes"
+app_expect "...and reads the stored token" "$second" token = "$token"
+app_expect "the secondary page is 1024 x 768" "$second" size = "[1024, 768]"
 
 # The compositor's view: both windows are Wayland toplevels of the product's title, none an X one.
 titled="[x for x in w if x['alive'] and x['title'] == 'Velmora Workspace']"

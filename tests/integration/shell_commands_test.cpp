@@ -175,7 +175,7 @@ class RefusesOneRemoval final : public keychain::Backend {
                                                std::string_view account) const override {
     removals.emplace_back(account);
     if (account == refused_) {
-      return base::fail_with(keychain::KeychainStatus{keychain::KeychainCode::kPlatformFailure,
+      return base::fail_with(keychain::KeychainStatus{keychain::KeychainCode::PlatformFailure,
                                                       "the item is read-only"});
     }
     return real_.delete_secret(service, account);

@@ -98,7 +98,9 @@ in_default_browser() {
 
 in_network() {
   local name addr url
-  for name in app.tovarel.com tovarel.com www.tovarel.com velmora.app www.velmora.app evil.example; do
+  local hosts
+  hosts=$(test_hosts) || fail "no test host names"
+  for name in $hosts; do
     for addr in 127.0.0.1 ::1; do
       getent ahosts "$name" | grep -q "^$addr " || fail "$name does not resolve to $addr"
     done
@@ -141,8 +143,10 @@ ROWS
 
 if [[ ${1:-} == --inside ]]; then
   shift
-  # shellcheck source=../e2e/lib/e2e.sh
-  . "$src/tests/e2e/lib/e2e.sh"
+  # shellcheck source=../lib/e2e.sh
+  . "$src/tests/lib/e2e.sh"
+  # shellcheck source=../lib/hosts.sh
+  . "$src/tests/lib/hosts.sh"
   "$@"
   exit
 fi

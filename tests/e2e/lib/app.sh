@@ -1,5 +1,5 @@
 # Helpers of the end-to-end scenarios for the application under test. Source it after e2e.sh:
-#   . "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"; . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
+#   . "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"; . "$VELMORA_SOURCE_DIR/tests/e2e/lib/app.sh"
 #
 #   app_start [ENV=VALUE...]       start $VELMORA_APP in the background (APP_PID); output
 #                                  goes to $E2E_RUN_DIR/app.log
@@ -11,10 +11,11 @@
 #   app_report_body LINE           the JSON body of a server.log line
 #   app_check DESCRIPTION CMD...   run CMD; on failure print DESCRIPTION and exit 1
 #   app_not CMD...                 succeed when CMD fails (its output dropped)
-#   app_expect_json DESCRIPTION JSON PYTHON-EXPR   app_check that the expression holds for the
-#                                  JSON text parsed as r; on failure the JSON is printed too
-#   app_json_value JSON PYTHON-EXPR   print the expression's value for the JSON text parsed as
-#                                  r; fails when it cannot be computed or is null
+#   app_expect DESCRIPTION JSON PATH OP VALUE   app_check that the value at the dotted PATH
+#                                  of the JSON text compares by OP (= != < <= > >=) with the JSON
+#                                  VALUE; on failure the JSON is printed too
+#   app_json_field JSON PATH [DEFAULT]   print the value at PATH; fails when it is not there
+#                                  and no DEFAULT is given
 #   app_active_window              the window manager's active window id (decimal)
 
 : "${VELMORA_APP:?VELMORA_APP must name the velmora-workspace binary under test}"
@@ -61,7 +62,7 @@ app_wait_report() {
 }
 
 app_report_body() {
-  /usr/bin/python3 -c 'import json, sys; print(json.loads(sys.argv[1])["body"])' "$1"
+  checks report-body "$1"
 }
 
 app_check() {
@@ -76,29 +77,9 @@ app_check() {
 
 app_not() { ! "$@" >/dev/null 2>&1; }
 
-app_expect_json() {
-  app_check "$1" /usr/bin/python3 -c '
-import json, sys
-r = json.loads(sys.argv[1])
-ok = eval(sys.argv[2])
-if not ok:
-    print("  report:", json.dumps(r, ensure_ascii=False), file=sys.stderr)
-sys.exit(0 if ok else 1)' "$2" "$3"
-}
+app_expect() { app_check "$1" checks field-is "${@:2}"; }
 
-app_json_value() {
-  /usr/bin/python3 -c '
-import json, sys
-try:
-    v = eval(sys.argv[2], {"r": json.loads(sys.argv[1])})
-except Exception as e:
-    v, why = None, f"{type(e).__name__}: {e}"
-else:
-    why = "it is null"
-if v is None:
-    sys.exit(f"FAIL: no value for {sys.argv[2]} ({why}) in {sys.argv[1][:2000]}")
-print(v if isinstance(v, str) else json.dumps(v))' "$1" "$2"
-}
+app_json_field() { checks field "$@"; }
 
 app_active_window() {
   printf '%d\n' "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')"

@@ -42,17 +42,11 @@ wayland_windows() {
   /usr/bin/python3 "$VELMORA_SOURCE_DIR/tests/e2e/lib/wayland_windows.py" "$WAYLAND_PROTO_LOG"
 }
 
-# wayland_windows_hold PYTHON-EXPR [VERBOSE]
+# wayland_windows_hold PYTHON-EXPR [verbose]: the list is printed on failure when verbose
 wayland_windows_hold() {
   local windows
   windows=$(wayland_windows) || return 1
-  /usr/bin/python3 -c '
-import json, sys
-w = json.loads(sys.argv[1])
-ok = eval(sys.argv[2])
-if not ok and len(sys.argv) > 3:
-    print("  windows:", json.dumps(w, ensure_ascii=False), file=sys.stderr)
-sys.exit(0 if ok else 1)' "$windows" "$@"
+  checks holds w "$windows" "$1" "${2:-quiet}"
 }
 
 wayland_expect() { app_check "$1" wayland_windows_hold "$2" verbose; }

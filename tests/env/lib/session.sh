@@ -161,14 +161,18 @@ DESKTOP
 if [[ $mode == sandbox ]]; then
   extra_names=""
   [[ -f $scenario/hostnames ]] && extra_names=$(grep -v '^#' "$scenario/hostnames" | tr '\n' ' ')
-  names="app.tovarel.com tovarel.com www.tovarel.com velmora.app www.velmora.app evil.example $extra_names"
+  # shellcheck source=../../lib/hosts.sh
+  . "$(dirname "$env_dir")/lib/hosts.sh"
+  hosts=$(test_hosts) && wildcards=$(test_host_wildcards) || die "no test host names"
+  read -ra wildcards <<<"$wildcards" # not globbed
+  names="$hosts $extra_names"
   printf '127.0.0.1 localhost %s\n::1 localhost ip6-localhost ip6-loopback %s\n' "$names" "$names" >"$run/hosts"
   echo "nameserver 127.0.0.1" >"$run/resolv.conf"
   mount --bind "$run/hosts" /etc/hosts || die "cannot mount /etc/hosts"
   mount --bind "$run/resolv.conf" /etc/resolv.conf || die "cannot mount /etc/resolv.conf"
 
   # shellcheck disable=SC2086 # one name a word
-  "$here/mkcerts.sh" "$run/certs" $extra_names >>"$run/logs/mkcerts.log" 2>&1 || die "cannot make the test certificates"
+  "$here/mkcerts.sh" "$run/certs" $names "${wildcards[@]}" >>"$run/logs/mkcerts.log" 2>&1 || die "cannot make the test certificates"
   export VELMORA_TEST_CA=$run/certs/ca.pem
   if ((test_ca)); then
     cat /etc/ssl/certs/ca-certificates.crt "$run/certs/ca.pem" >"$run/ca-bundle.crt"

@@ -1,10 +1,13 @@
 # shellcheck shell=bash
 # Shared helpers of the end-to-end scenarios. Source it from a script that runs
-# inside tests/env/sandbox (or with-desktop):  . "$VELMORA_SOURCE_DIR/tests/e2e/lib/e2e.sh"
+# inside tests/env/sandbox (or with-desktop):  . "$VELMORA_SOURCE_DIR/tests/lib/e2e.sh"
 #
 # Every wait is bounded: e2e_wait* return 1 with a message on stderr when the
-# time is up, so `set -e` scripts stop by themselves.
+# time is up, so `set -e` scripts stop by themselves. Every SECONDS below is
+# multiplied by VELMORA_TEST_TIME_FACTOR (3 when unset): `e2e_wait 30` gives up
+# after 90 s, though it returns as soon as its condition holds.
 #
+#   checks NAME ARG...                     a named check or look-up of tests/lib/checks.py
 #   e2e_wait SECONDS WHAT CMD...           poll CMD every 0.1 s until it succeeds
 #   e2e_requests [FILTER...]               print server.log lines matching all filters
 #   e2e_wait_request SECONDS FILTER...     wait for such a line
@@ -27,6 +30,9 @@ E2E_SERVER_LOG=$E2E_RUN_DIR/server.log
 E2E_BROWSER_LOG=$E2E_RUN_DIR/browser.log
 E2E_SCREENSHOTS=${VELMORA_BINARY_DIR:-$E2E_RUN_DIR}/screenshots
 
+E2E_CHECKS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/checks.py
+checks() { /usr/bin/python3 "$E2E_CHECKS" "$@"; }
+
 e2e_wait() {
   # Bounds stretch by VELMORA_TEST_TIME_FACTOR on a loaded machine; a wait still ends as soon
   # as its condition holds.
@@ -44,34 +50,7 @@ e2e_wait() {
 
 e2e_requests() {
   [[ -f $E2E_SERVER_LOG ]] || return 1
-  /usr/bin/python3 - "$E2E_SERVER_LOG" "$@" <<'PY'
-import json, re, sys
-
-def field(entry, key):
-    for part in key.split("."):
-        if not isinstance(entry, dict) or part not in entry:
-            return None
-        entry = entry[part]
-    return entry if isinstance(entry, str) else json.dumps(entry)
-
-tests = []
-for spec in sys.argv[2:]:
-    key, op, want = re.match(r"([^=~]+)([=~])(.*)", spec, re.S).groups()
-    tests.append((key, op, want))
-found = False
-for line in open(sys.argv[1], encoding="utf-8"):
-    entry = json.loads(line)
-    ok = True
-    for key, op, want in tests:
-        value = field(entry, key)
-        ok = value is not None and (value == want if op == "=" else re.search(want, value))
-        if not ok:
-            break
-    if ok:
-        found = True
-        sys.stdout.write(line)
-sys.exit(0 if found else 1)
-PY
+  checks requests "$E2E_SERVER_LOG" "$@"
 }
 
 e2e_wait_request() {
