@@ -16,7 +16,9 @@ struct Failure {
 };
 
 // fail("text") builds the error side of any Result<T, std::string>.
-inline Failure<std::string> fail(std::string error) { return {std::move(error)}; }
+inline Failure<std::string> fail(std::string error) {
+  return {std::move(error)};
+}
 template <class E>
 Failure<std::decay_t<E>> fail_with(E&& error) {
   return {std::forward<E>(error)};
