@@ -23,23 +23,22 @@ TEST(MakePixbuf, KeepsThePixelsOfAWellFormedImage) {
 }
 
 TEST(MakePixbuf, RefusesImagesWhoseBytesDoNotFitTheirSize) {
+  // Only the count of bytes matters here, not their values.
   const struct {
     const char* name;
-    RgbaImage image;
-    std::string error;
+    size_t bytes;
+    uint32_t width, height;
+    const char* error;
   } cases[] = {
-      {"empty", {}, "invalid icon image: 0x0 RGBA needs 0 bytes, got 0"},
-      {"no height", {{1, 2, 3, 4}, 1, 0}, "invalid icon image: 1x0 RGBA needs 0 bytes, got 4"},
-      {"a byte short", {{1, 2, 3}, 1, 1}, "invalid icon image: 1x1 RGBA needs 4 bytes, got 3"},
-      {"a pixel over",
-       {std::vector<uint8_t>(8), 1, 1},
-       "invalid icon image: 1x1 RGBA needs 4 bytes, got 8"},
-      {"too wide",
-       {std::vector<uint8_t>(4097 * 4), 4097, 1},
+      {"empty", 0, 0, 0, "invalid icon image: 0x0 RGBA needs 0 bytes, got 0"},
+      {"no height", 4, 1, 0, "invalid icon image: 1x0 RGBA needs 0 bytes, got 4"},
+      {"a byte short", 3, 1, 1, "invalid icon image: 1x1 RGBA needs 4 bytes, got 3"},
+      {"a pixel over", 8, 1, 1, "invalid icon image: 1x1 RGBA needs 4 bytes, got 8"},
+      {"too wide", 4097 * 4, 4097, 1,
        "invalid icon image: 4097x1 RGBA needs 16388 bytes, got 16388"},
   };
   for (const auto& c : cases) {
-    auto pixbuf = make_pixbuf(c.image);
+    auto pixbuf = make_pixbuf(RgbaImage{std::vector<uint8_t>(c.bytes, 0x7f), c.width, c.height});
     ASSERT_FALSE(pixbuf.ok()) << c.name;
     EXPECT_EQ(pixbuf.error(), c.error) << c.name;
   }
