@@ -1,5 +1,6 @@
 #include "platform/tray/sni_item.h"
 
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -79,11 +80,14 @@ std::optional<TrayEvent> tray_event_from_item_call(std::string_view method, int 
 SniItem::SniItem(GDBusConnection* connection, Content content, EventSink on_event,
                  Outcome on_outcome)
     : connection_(GObjectPtr<GDBusConnection>::share(connection)),
-      content_(std::move(content)),
-      argb_(argb32_network_order(content_.image)),
+      icon_id_(std::move(content.icon_id)),
+      title_(std::move(content.title)),
+      width_(content.image.width),
+      height_(content.image.height),
+      argb_(argb32_network_order(content.image)),
       on_event_(std::move(on_event)),
       on_outcome_(std::move(on_outcome)),
-      bus_name_("org.kde.StatusNotifierItem-" + content_.icon_id) {}
+      bus_name_("org.kde.StatusNotifierItem-" + icon_id_) {}
 
 SniItem::~SniItem() {
   withdraw();
@@ -96,7 +100,7 @@ void SniItem::register_with_watcher() {
     // Hosts look for an item at the usual path under its name. A further icon of this process
     // cannot have that path on the same connection; it takes one of its own and registers by
     // path, which watchers pair with the caller's connection.
-    std::string own_path = std::string(kItemPath) + "/" + content_.icon_id;
+    std::string own_path = std::string(kItemPath) + "/" + icon_id_;
     for (char& c : own_path) {
       if (c == '-') c = '_';
     }
@@ -151,15 +155,12 @@ void SniItem::withdraw() {
 }
 
 void SniItem::on_registered(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* call = static_cast<RegisterCall*>(data);
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  bool cancelled = g_cancellable_is_cancelled(call->cancellable.get());
+  std::unique_ptr<RegisterCall> call(static_cast<RegisterCall*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (g_cancellable_is_cancelled(call->cancellable.get())) return;
   SniItem* item = call->item;
-  delete call;
-  if (reply != nullptr) g_variant_unref(reply);
-  if (error != nullptr) g_error_free(error);
-  if (cancelled) return;
   item->pending_.reset();
   item->on_outcome_(reply != nullptr);
 }
@@ -184,7 +185,7 @@ void SniItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const
   int x = 0, y = 0;
   if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ii)")))
     g_variant_get(parameters, "(ii)", &x, &y);
-  std::optional<TrayEvent> event = tray_event_from_item_call(method, x, y, item->content_.icon_id);
+  std::optional<TrayEvent> event = tray_event_from_item_call(method, x, y, item->icon_id_);
   // Answer first: the handler may run a while, and the host waits for nothing.
   g_dbus_method_invocation_return_value(invocation, nullptr);
   if (event) item->on_event_(*event);
@@ -193,21 +194,20 @@ void SniItem::on_method_call(GDBusConnection*, const gchar*, const gchar*, const
 GVariant* SniItem::on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                    const gchar* property, GError** error, gpointer self) {
   auto* item = static_cast<SniItem*>(self);
-  const Content& content = item->content_;
   std::string_view name = property;
   auto pixmaps = [&] {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
     if (!item->argb_.empty()) {
-      g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(content.image.width),
-                            static_cast<gint32>(content.image.height),
+      g_variant_builder_add(&builder, "(ii@ay)", static_cast<gint32>(item->width_),
+                            static_cast<gint32>(item->height_),
                             g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, item->argb_.data(),
                                                       item->argb_.size(), 1));
     }
     return g_variant_builder_end(&builder);
   };
   if (name == "Category") return g_variant_new_string("ApplicationStatus");
-  if (name == "Id" || name == "Title") return g_variant_new_string(content.title.c_str());
+  if (name == "Id" || name == "Title") return g_variant_new_string(item->title_.c_str());
   if (name == "Status") return g_variant_new_string("Active");
   if (name == "WindowId") return g_variant_new_int32(0);
   if (name == "IconName") return g_variant_new_string("");
@@ -215,7 +215,7 @@ GVariant* SniItem::on_get_property(GDBusConnection*, const gchar*, const gchar*,
   if (name == "ToolTip") {
     GVariantBuilder none;
     g_variant_builder_init(&none, G_VARIANT_TYPE("a(iiay)"));
-    return g_variant_new("(sa(iiay)ss)", "", &none, content.title.c_str(), "");
+    return g_variant_new("(sa(iiay)ss)", "", &none, item->title_.c_str(), "");
   }
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", property);

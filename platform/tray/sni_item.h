@@ -65,8 +65,10 @@ class SniItem {
   void call_watcher();
 
   GObjectPtr<GDBusConnection> connection_;
-  Content content_;
-  std::vector<uint8_t> argb_;
+  std::string icon_id_;
+  std::string title_;
+  uint32_t width_, height_;
+  std::vector<uint8_t> argb_;  // the image as IconPixmap carries it
   EventSink on_event_;
   Outcome on_outcome_;
   std::string bus_name_;

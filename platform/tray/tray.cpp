@@ -20,12 +20,11 @@ namespace platform {
 // XEmbed icon otherwise. The switch drops one icon before the other may show, so there is never
 // a second icon; while a registration is pending there is none (at most the watcher's bound).
 struct TrayIcon::State {
-  State(App app, std::string id, TrayEventHandler handler, RgbaImage image, std::string tooltip,
+  State(App app, std::string id, TrayEventHandler handler, std::string tooltip,
         GObjectPtr<GdkPixbuf> pixbuf)
       : app(std::move(app)),
         id(std::move(id)),
         handler(std::move(handler)),
-        image(std::move(image)),
         tooltip(std::move(tooltip)),
         pixbuf(std::move(pixbuf)) {}
   ~State() {
@@ -38,13 +37,12 @@ struct TrayIcon::State {
 
   void show_xembed();
   void drop_xembed();
-  void start(GDBusConnection* connection);
+  void start(GDBusConnection* connection, RgbaImage image);
   void deliver(const TrayEvent& event);
 
   App app;
   std::string id;
   TrayEventHandler handler;
-  RgbaImage image;
   std::string tooltip;
   GObjectPtr<GdkPixbuf> pixbuf;  // null: an icon without an image
   GObjectPtr<GtkStatusIcon> xembed;
@@ -124,12 +122,12 @@ void TrayIcon::State::drop_xembed() {
 }
 
 // Nothing here waits on the bus: the watcher's presence and its answer arrive as callbacks.
-void TrayIcon::State::start(GDBusConnection* connection) {
+void TrayIcon::State::start(GDBusConnection* connection, RgbaImage image) {
   if (connection == nullptr) {
     show_xembed();
     return;
   }
-  SniItem::Content content{id, tooltip.empty() ? id : tooltip, image};
+  SniItem::Content content{id, tooltip.empty() ? id : tooltip, std::move(image)};
   sni = std::make_unique<SniItem>(
       connection, std::move(content), [this](const TrayEvent& event) { deliver(event); },
       [this](bool registered) {
@@ -170,11 +168,10 @@ base::Result<TrayIcon> TrayIconBuilder::build() && {
     if (!made.ok()) return base::fail(made.error());
     pixbuf = std::move(made).value();
   }
-  auto state =
-      std::make_shared<TrayIcon::State>(app_, std::move(id_), std::move(handler_),
-                                        std::move(image_), std::move(tooltip_), std::move(pixbuf));
+  auto state = std::make_shared<TrayIcon::State>(app_, std::move(id_), std::move(handler_),
+                                                 std::move(tooltip_), std::move(pixbuf));
   state->self = state;
-  state->start(g_application_get_dbus_connection(G_APPLICATION(app_.native())));
+  state->start(g_application_get_dbus_connection(G_APPLICATION(app_.native())), std::move(image_));
   app_.retain(state);
   return TrayIcon(std::move(state));
 }
