@@ -22,4 +22,11 @@ bool is_x11_window([[maybe_unused]] GdkWindow* window) {
 #endif
 }
 
+guint32 x11_user_time([[maybe_unused]] GdkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  if (is_x11_window(window)) return gdk_x11_display_get_user_time(gdk_window_get_display(window));
+#endif
+  return GDK_CURRENT_TIME;
+}
+
 }  // namespace platform

@@ -9,5 +9,8 @@ namespace platform {
 // Status, Window) stay out of the files that ask.
 bool is_x11_display(GdkDisplay* display);
 bool is_x11_window(GdkWindow* window);
+// The X server's time of the last user action on window's display, as focus requests take it;
+// GDK_CURRENT_TIME where the window is not an X11 one.
+guint32 x11_user_time(GdkWindow* window);
 
 }  // namespace platform

@@ -2,10 +2,6 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#undef Status  // Xlib's macro would rename base::Status
-#endif
 
 #include "platform/bridge/bridge.h"
 #include "platform/local/local_address.h"
@@ -251,14 +247,7 @@ base::Status with_record(const App& app, const std::string& label, Act act) {
 // would refuse the request.
 guint32 focus_time(GdkWindow* window) {
   guint32 time = gtk_get_current_event_time();
-#ifdef GDK_WINDOWING_X11
-  if (time == GDK_CURRENT_TIME && GDK_IS_X11_WINDOW(window)) {
-    time = gdk_x11_display_get_user_time(gdk_window_get_display(window));
-  }
-#else
-  (void)window;
-#endif
-  return time;
+  return time != GDK_CURRENT_TIME ? time : x11_user_time(window);
 }
 
 }  // namespace
