@@ -28,10 +28,8 @@ for dir in usr var etc; do
   for target in "${inner[@]}"; do mount --bind "$layers/host$target" "$target"; done
 done
 
-declare -A existed
-for path in "${paths[@]}"; do [[ -e $path ]] && existed[$path]=1; done
 fresh=()
-for path in "${paths[@]}"; do [[ -n ${existed[$path]:-} ]] || fresh+=("$path"); done
+for path in "${paths[@]}"; do [[ -e $path ]] || fresh+=("$path"); done
 app_check "the package adds ${#fresh[@]} paths the system does not have" test "${#fresh[@]}" -gt 0
 
 dpkg_log=$E2E_RUN_DIR/dpkg.log

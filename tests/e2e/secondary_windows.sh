@@ -8,32 +8,25 @@ set -euo pipefail
 app_start
 main=$(app_wait_main 30)
 
-# The body of the one report of a page, waited for.
-body_of() {
-  local line
-  line=$(app_wait_report 30 "$@" | head -n1) || return 1
-  app_report_body "$line"
-}
-
 acl() { echo "{\"ok\": false, \"value\": \"Command $1 not allowed by ACL\"}"; }
 yes='{"ok": true, "value": true}' null='{"ok": true, "value": null}'
 
-main_report=$(body_of body~'"page":"main"')
+main_report=$(app_report_of body~'"page":"main"')
 app_expect "window.open gives the page null" "$main_report" opened = true
 app_expect "...with and without an address" "$main_report" empty = '[null, null, null]'
 app_expect "the main window's page is 1280x800" "$main_report" size = '[1280, 800]'
 
-second=$(body_of body~'"page":"second"' body~'"n":1')
+second=$(app_report_of body~'"page":"second"' body~'"n":1')
 app_expect "window.open('/second?n=1') opened the resolved address" "$second" \
   href = '"https://app.tovarel.com/second?n=1"'
 app_expect "a secondary window can call the commands" "$second" desktop = "$yes"
 app_expect "...and reads no token" "$second" token = "$null"
 app_expect "a secondary window's page is 1024x768" "$second" size = '[1024, 768]'
-third=$(body_of body~'"page":"second"' body~'"n":2')
+third=$(app_report_of body~'"page":"second"' body~'"n":2')
 app_expect "window.open inside a secondary window opens another, relative to its page" "$third" \
   href = '"https://app.tovarel.com/third?n=2"'
 app_expect "...which can call the commands" "$third" desktop.value = true
-norm=$(body_of body~'"page":"second"' body~'"n":0')
+norm=$(app_report_of body~'"page":"second"' body~'"n":0')
 app_expect "an upper-case address opens at its normalised form" "$norm" \
   href = '"https://app.tovarel.com/norm?n=0"'
 for report in "$second" "$norm"; do
@@ -43,12 +36,12 @@ for report in "$second" "$norm"; do
 done
 
 for origin in http://app.tovarel.com https://evil.example; do
-  probe=$(body_of body~'"page":"probe"' body~"\"href\":\"$origin/")
+  probe=$(app_report_of body~'"page":"probe"' body~"\"href\":\"$origin/")
   app_expect "a page on $origin gets no command" "$probe" results = \
     "{\"get_token\": $(acl get_token), \"store_token\": $(acl store_token), \"open\": $(acl open_in_new_window)}"
 done
 
-frame=$(body_of body~'"page":"frame-result"')
+frame=$(app_report_of body~'"page":"frame-result"')
 app_expect "a cross-origin frame on the main page reaches no bridge of its own" "$frame" \
   frame.own = '"undefined"'
 app_expect "...nor its parent's" "$frame" frame.parent_call = '"refused"'

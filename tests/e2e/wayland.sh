@@ -12,14 +12,7 @@ set -euo pipefail
 wayland_start
 app_start
 
-# The body of the one report of a page, waited for.
-body_of() {
-  local line
-  line=$(app_wait_report 30 "$@" | head -n1) || return 1
-  app_report_body "$line"
-}
-
-main=$(body_of body~'"page":"main"')
+main=$(app_report_of body~'"page":"main"')
 app_check "the main window loaded the workspace" \
   e2e_requests method=GET host=app.tovarel.com path=/ headers.user-agent~WebKit
 yes='{"ok": true, "value": true}' null='{"ok": true, "value": null}'
@@ -33,7 +26,7 @@ app_check "the keyring holds the token the page stored" \
   test "$(e2e_keychain_get auth_token)" = "wayland token ü"
 app_expect "the main page is 1280 x 800" "$main" size = "[1280, 800]"
 
-second=$(body_of body~'"page":"second"')
+second=$(app_report_of body~'"page":"second"')
 app_expect "window.open gives the page null" "$main" opened = true
 app_expect "window.open opened the address in a secondary window" "$second" \
   href = '"https://app.tovarel.com/second"'

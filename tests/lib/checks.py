@@ -225,10 +225,7 @@ def keychain_round(log, after, condition):
     that meets the condition, as "ROUND BODY"; stored: the round stored its token and read it
     back, refused: both its store and its read were refused."""
     meets = ROUND_CONDITIONS[condition]
-    for e in log_entries(log):
-        if e.get("path") != "/report":
-            continue
-        r = json.loads(e["body"])
+    for r in reports(log):
         if r.get("page") == "keychain-rounds" and r["round"] > int(after) and meets(r):
             print(r["round"], json.dumps(r))
             return 0

@@ -9,6 +9,7 @@
 #   app_size ID                    "WIDTHxHEIGHT" of a window (its page and its menu bar)
 #   app_wait_report SECONDS FILTER...   wait for a POST /report whose body matches; prints it
 #   app_report_body LINE           the JSON body of a server.log line
+#   app_report_of FILTER...        wait (30 s) for the first such report; prints its body
 #   app_check DESCRIPTION CMD...   run CMD; on failure print DESCRIPTION and exit 1
 #   app_not CMD...                 succeed when CMD fails (its output dropped)
 #   app_expect DESCRIPTION JSON PATH OP VALUE   app_check that the value at the dotted PATH
@@ -63,6 +64,12 @@ app_wait_report() {
 
 app_report_body() {
   checks report-body "$1"
+}
+
+app_report_of() {
+  local line
+  line=$(app_wait_report 30 "$@" | head -n1) || return 1
+  app_report_body "$line"
 }
 
 app_check() {
